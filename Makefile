@@ -1,0 +1,38 @@
+# One way to build, run and test; every target first installs what the machine lacks.
+.PHONY: all packages build run test sanitize bench fuzz format clean
+
+all: build
+
+packages:
+	@tools/install-packages
+
+build: packages
+	cmake --preset default
+	cmake --build --preset default
+
+run: build
+	build/default/src/booklist
+
+test: build
+	ctest --preset default
+
+sanitize: packages
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+bench: packages
+	cmake --preset bench
+	cmake --build --preset bench
+	build/bench/bench/run-benchmarks
+
+fuzz: packages
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tools/run-fuzzers $${FUZZ_SECONDS:-600}
+
+format:
+	tools/check-format --fix
+
+clean:
+	rm -rf build

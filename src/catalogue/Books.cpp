@@ -1,0 +1,77 @@
+#include "Books.h"
+
+#include "NumberCheck.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+namespace catalogue {
+
+TBookList Books;
+
+namespace {
+
+// The value of a text that must be `length` characters long and a number, or the message that
+// rejects it.
+struct CheckedNumber {
+    std::optional<std::int32_t> value;
+    std::string_view message;
+};
+
+CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string_view lengthMessage,
+                          std::string_view numberMessage)
+{
+    if (CountCharacters(text) != length)
+        return {std::nullopt, lengthMessage};
+    if (const auto value = ParseInteger(text))
+        return {value, {}};
+    return {std::nullopt, numberMessage};
+}
+
+} // namespace
+
+void LoadBooks(CatalogueWindow& window, TBookList& books)
+{
+    const int dataRows = window.RowCount() - 1;
+    books.resize(static_cast<std::size_t>(std::max(dataRows, 0)));
+
+    for (int row = 1; row <= dataRows; ++row) {
+        TBooks& book = books[static_cast<std::size_t>(row - 1)];
+        book.Title = window.Cell(0, row);
+        book.Author = window.Cell(1, row);
+        const auto year = CheckNumber(window.Cell(2, row), 4, YearLengthMessage, YearNumberMessage);
+        // A rejected year must not leave the year of an earlier run in place.
+        book.Year = year.value.value_or(0);
+        if (!year.value)
+            window.ShowMessage(year.message);
+        book.Publisher = window.Cell(3, row);
+    }
+}
+
+std::string FilterBooks(const TBookList& books, CatalogueWindow& window)
+{
+    const auto years = CheckNumber(window.YearsText(), 2, YearsLengthMessage, YearsNumberMessage);
+    if (!years.value) {
+        window.ShowMessage(years.message);
+        return {};
+    }
+    const std::int32_t threshold = ReferenceYear - *years.value;
+
+    std::size_t size = 0;
+    for (const TBooks& book : books)
+        if (book.Year >= threshold)
+            size += book.Title.size() + 1;
+
+    std::string titles;
+    titles.reserve(size);
+    for (const TBooks& book : books) {
+        if (book.Year >= threshold) {
+            titles += book.Title;
+            titles += '\r';
+        }
+    }
+    return titles;
+}
+
+} // namespace catalogue

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace catalogue {
+
+// What the book logic needs of the window that holds the book table and the years field. The window
+// implements it; tests implement it with a plain table of texts. All texts are UTF-8.
+class CatalogueWindow {
+public:
+    virtual ~CatalogueWindow() = default;
+
+    // Rows of the book table, the header row 0 included; at least 1.
+    [[nodiscard]] virtual int RowCount() const = 0;
+    // Text of a cell, columns 0 to 3; a cell that was never written is empty. Text still being typed
+    // into a cell counts as that cell's text.
+    [[nodiscard]] virtual std::string Cell(int column, int row) const = 0;
+    // Current text of the years field.
+    [[nodiscard]] virtual std::string YearsText() const = 0;
+    // Shows a modal message and returns once the user has closed it.
+    virtual void ShowMessage(std::string_view text) = 0;
+
+protected:
+    CatalogueWindow() = default;
+    CatalogueWindow(const CatalogueWindow&) = default;
+    CatalogueWindow& operator=(const CatalogueWindow&) = default;
+};
+
+} // namespace catalogue

@@ -1,0 +1,194 @@
+#include "catalogue/Books.h"
+#include "FakeWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace catalogue;
+
+namespace {
+
+using Messages = std::vector<std::string>;
+
+const std::string YearLength{YearLengthMessage};
+const std::string YearNumber{YearNumberMessage};
+const std::string YearsLength{YearsLengthMessage};
+const std::string YearsNumber{YearsNumberMessage};
+
+struct YearCase {
+    std::string text;
+    std::int32_t year;
+    std::optional<std::string> message;
+};
+
+void PrintTo(const YearCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << '"';
+}
+
+class LoadYearTest : public testing::TestWithParam<YearCase> {};
+
+TEST_P(LoadYearTest, AcceptsOrRejectsTheYearCell)
+{
+    FakeWindow window;
+    window.rows = {{"Title", "Author", GetParam().text, "Publisher"}};
+    TBookList books;
+
+    LoadBooks(window, books);
+
+    ASSERT_EQ(books.size(), 1U);
+    EXPECT_EQ(books[0].Year, GetParam().year);
+    EXPECT_EQ(window.messages, GetParam().message ? Messages{*GetParam().message} : Messages{});
+    // The row's texts are loaded whatever became of its year.
+    EXPECT_EQ(books[0].Title, "Title");
+    EXPECT_EQ(books[0].Author, "Author");
+    EXPECT_EQ(books[0].Publisher, "Publisher");
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, LoadYearTest,
+                         testing::Values(YearCase{"2010", 2010, {}}, YearCase{"$7DA", 2010, {}},
+                                         YearCase{"0x7D", 125, {}}, YearCase{" 201", 201, {}},
+                                         YearCase{"-999", -999, {}},
+                                         // 404 is a year like any other.
+                                         YearCase{"0404", 404, {}}, YearCase{"+404", 404, {}},
+                                         YearCase{"$194", 404, {}}, YearCase{"201", 0, YearLength},
+                                         YearCase{"20100", 0, YearLength}, YearCase{"2010 ", 0, YearLength},
+                                         YearCase{"", 0, YearLength}, YearCase{"2 10", 0, YearNumber},
+                                         YearCase{"годы", 0, YearNumber}, YearCase{"201г", 0, YearNumber},
+                                         YearCase{"\t201", 0, YearNumber}));
+
+TEST(LoadBooksTest, HeaderOnlyTableLoadsNothing)
+{
+    FakeWindow window;
+    TBookList books{TBooks{"Old", "", "", 2010}};
+
+    LoadBooks(window, books);
+
+    EXPECT_TRUE(books.empty());
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST(LoadBooksTest, EmptyRowGivesEmptyRecordAndOneMessage)
+{
+    FakeWindow window;
+    window.rows.resize(1);
+    TBookList books;
+
+    LoadBooks(window, books);
+
+    ASSERT_EQ(books.size(), 1U);
+    EXPECT_EQ(books[0].Title, "");
+    EXPECT_EQ(books[0].Author, "");
+    EXPECT_EQ(books[0].Publisher, "");
+    EXPECT_EQ(books[0].Year, 0);
+    EXPECT_EQ(window.messages, Messages{YearLength});
+}
+
+TEST(LoadBooksTest, LoadsEveryRowInOrderAsTypedAndReportsEachBadYear)
+{
+    FakeWindow window;
+    window.rows = {{" Война и мир ", "Толстой", "18", "Эксмо"},
+                   {"B", "b", "2001", "pb"},
+                   {"C", "c", "abcd", "pc"},
+                   {"D", "d", "", "pd"}};
+    TBookList books;
+
+    LoadBooks(window, books);
+
+    ASSERT_EQ(books.size(), 4U);
+    EXPECT_EQ(books[0].Title, " Война и мир ");
+    EXPECT_EQ(books[0].Author, "Толстой");
+    EXPECT_EQ(books[0].Publisher, "Эксмо");
+    EXPECT_EQ(books[1].Title, "B");
+    EXPECT_EQ(books[1].Year, 2001);
+    EXPECT_EQ(books[2].Publisher, "pc");
+    EXPECT_EQ(books[3].Title, "D");
+    EXPECT_EQ(window.messages, (Messages{YearLength, YearNumber, YearLength}));
+}
+
+TEST(LoadBooksTest, ReloadFollowsTheTableAndForgetsRejectedYears)
+{
+    FakeWindow window;
+    for (int i = 0; i < 5; ++i)
+        window.rows.push_back({"T" + std::to_string(i), "", "2010", ""});
+    TBookList books;
+    LoadBooks(window, books);
+    ASSERT_EQ(books.size(), 5U);
+
+    window.rows.resize(3);
+    window.rows[1][2] = "oops";
+    LoadBooks(window, books);
+
+    ASSERT_EQ(books.size(), 3U);
+    EXPECT_EQ(books[2].Title, "T2");
+    // The row's old year must not survive its rejected new one.
+    EXPECT_EQ(books[1].Year, 0);
+    window.years = "10";
+    EXPECT_EQ(FilterBooks(books, window), "T0\rT2\r");
+}
+
+struct YearsCase {
+    std::string years;
+    std::string titles;
+    std::optional<std::string> message;
+};
+
+void PrintTo(const YearsCase& c, std::ostream* out)
+{
+    *out << '"' << c.years << '"';
+}
+
+class FilterYearsTest : public testing::TestWithParam<YearsCase> {};
+
+// Books from 1998 to 2020, titled by their years' last two digits.
+TEST_P(FilterYearsTest, ListsTheBooksFromTheThresholdOn)
+{
+    const TBookList books{{"98", "", "", 1998}, {"99", "", "", 1999}, {"14", "", "", 2014},
+                          {"19", "", "", 2019}, {"20", "", "", 2020}, {"07", "", "", 2007}};
+    FakeWindow window;
+    window.years = GetParam().years;
+
+    EXPECT_EQ(FilterBooks(books, window), GetParam().titles);
+    EXPECT_EQ(window.messages, GetParam().message ? Messages{*GetParam().message} : Messages{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Years, FilterYearsTest,
+    testing::Values(YearsCase{"15", "99\r14\r19\r20\r07\r", {}}, YearsCase{"00", "14\r19\r20\r", {}},
+                    YearsCase{"-5", "19\r20\r", {}}, YearsCase{"$F", "99\r14\r19\r20\r07\r", {}},
+                    YearsCase{"xF", "99\r14\r19\r20\r07\r", {}}, YearsCase{"XF", "99\r14\r19\r20\r07\r", {}},
+                    YearsCase{" 7", "14\r19\r20\r07\r", {}}, YearsCase{"+7", "14\r19\r20\r07\r", {}},
+                    YearsCase{"99", "98\r99\r14\r19\r20\r07\r", {}}, YearsCase{"5", "", YearsLength},
+                    YearsCase{"100", "", YearsLength}, YearsCase{"", "", YearsLength},
+                    YearsCase{"ab", "", YearsNumber}, YearsCase{"7 ", "", YearsNumber},
+                    YearsCase{"го", "", YearsNumber}));
+
+TEST(FilterBooksTest, KeepsOrderDuplicatesAndEmptyTitles)
+{
+    const TBookList books{{"B", "", "", 2010},
+                          {"", "", "", 2011},
+                          {"B", "", "", 2012},
+                          {"A", "", "", 2013},
+                          {"Zero", "", "", 0}};
+    FakeWindow window;
+    window.years = "99";
+
+    EXPECT_EQ(FilterBooks(books, window), "B\r\rB\rA\r");
+}
+
+TEST(FilterBooksTest, EmptyListGivesEmptyTextAfterAnyMessage)
+{
+    FakeWindow window;
+    window.years = "15";
+    EXPECT_EQ(FilterBooks({}, window), "");
+    EXPECT_TRUE(window.messages.empty());
+
+    window.years = "1";
+    EXPECT_EQ(FilterBooks({}, window), "");
+    EXPECT_EQ(window.messages, Messages{YearsLength});
+}
+
+} // namespace
