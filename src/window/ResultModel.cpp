@@ -1,0 +1,45 @@
+#include "ResultModel.h"
+
+#include <QFontMetrics>
+
+int ResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return titles_[index.row()];
+    case Qt::SizeHintRole:
+        return itemSize_;
+    default:
+        return {};
+    }
+}
+
+void ResultModel::setTitles(std::string_view titles, const QFont& font)
+{
+    QStringList lines;
+    for (std::size_t start = 0; start < titles.size();) {
+        std::size_t end = titles.find('\r', start);
+        if (end == std::string_view::npos)
+            end = titles.size();
+        lines.append(QString::fromUtf8(titles.data() + start, static_cast<qsizetype>(end - start)));
+        start = end + 1;
+    }
+
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+
+    beginResetModel();
+    titles_ = std::move(lines);
+    // The margin is the one the item delegate draws the text with.
+    itemSize_ = QSize(widest + 2 * metrics.averageCharWidth(), metrics.height() + 2);
+    endResetModel();
+}
