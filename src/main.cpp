@@ -19,13 +19,14 @@ bool HasDisplay()
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {
     if (!HasDisplay()) {
-        std::fputs("booklist: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
-                   stderr);
+        std::fputs(
+            "booklist: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+            stderr);
         return EXIT_FAILURE;
     }
 

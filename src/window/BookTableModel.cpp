@@ -10,11 +10,14 @@ const std::array<QString, BookTableModel::ColumnCount> ColumnTitles{
 
 const std::string NoText;
 
-}  // namespace
+} // namespace
 
 BookTableModel::BookTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int BookTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : dataRows_; }
+int BookTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : dataRows_;
+}
 
 int BookTableModel::columnCount(const QModelIndex& parent) const
 {
@@ -23,7 +26,8 @@ int BookTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant BookTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return QString::fromStdString(cellText(index.column(), index.row()));
 }
@@ -45,7 +49,8 @@ bool BookTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
         return false;
     std::string text = value.toString().toStdString();
-    std::string& cell = cells_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+    std::string& cell =
+        cells_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
     if (cell == text)
         return true;
     cell = std::move(text);

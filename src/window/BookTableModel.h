@@ -30,6 +30,6 @@ public:
 
 private:
     using Row = std::array<std::string, ColumnCount>;
-    std::vector<Row> cells_;  // every row ever shown; never shrinks
+    std::vector<Row> cells_; // every row ever shown; never shrinks
     int dataRows_ = 0;
 };

@@ -1,8 +1,16 @@
 #include "CellDelegate.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <limits>
+
+namespace {
+
+// Where an open editor keeps the cell's text from before the edit.
+constexpr const char* TextBeforeEdit = "textBeforeEdit";
+
+} // namespace
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const
@@ -10,6 +18,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* lineEdit = qobject_cast<QLineEdit*>(editor)) {
         lineEdit->setMaxLength(std::numeric_limits<int>::max());
+        lineEdit->setProperty(TextBeforeEdit, index.data(Qt::EditRole));
         connect(lineEdit, &QLineEdit::textChanged, this, &CellDelegate::storeTypedText);
     }
     return editor;
@@ -22,6 +31,16 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     if (lineEdit != nullptr && lineEdit->text() == index.data(Qt::EditRole).toString())
         return;
     QStyledItemDelegate::setEditorData(editor, index);
+}
+
+bool CellDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Putting the old text back stores it, as any other change to the editor's text.
+        if (auto* lineEdit = qobject_cast<QLineEdit*>(object))
+            lineEdit->setText(lineEdit->property(TextBeforeEdit).toString());
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void CellDelegate::storeTypedText()

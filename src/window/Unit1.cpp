@@ -35,7 +35,7 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent, const QRect& ge
     return button;
 }
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), StringGrid1(new QTableView(this)), Panel1(MakePanel(this, {448, 0, 233, 393})),
@@ -108,7 +108,10 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-void TForm1::setMessageHandler(MessageHandler handler) { showMessage_ = std::move(handler); }
+void TForm1::setMessageHandler(MessageHandler handler)
+{
+    showMessage_ = std::move(handler);
+}
 
 void TForm1::FormCreate()
 {
@@ -117,9 +120,15 @@ void TForm1::FormCreate()
     SetRowCount(2);
 }
 
-void TForm1::Button1Click() { SetRowCount(RowCount() + 1); }
+void TForm1::Button1Click()
+{
+    SetRowCount(RowCount() + 1);
+}
 
-void TForm1::Button2Click() { SetRowCount(RowCount() - 1); }
+void TForm1::Button2Click()
+{
+    SetRowCount(RowCount() - 1);
+}
 
 void TForm1::Button3Click()
 {
@@ -129,13 +138,25 @@ void TForm1::Button3Click()
 }
 
 // The column titles are the table's header, never a data row: the table keeps at least that row.
-void TForm1::SetRowCount(int rows) { bookTable_->setDataRowCount(std::max(rows, 1) - 1); }
+void TForm1::SetRowCount(int rows)
+{
+    bookTable_->setDataRowCount(std::max(rows, 1) - 1);
+}
 
-int TForm1::RowCount() const { return bookTable_->rowCount() + 1; }
+int TForm1::RowCount() const
+{
+    return bookTable_->rowCount() + 1;
+}
 
-std::string TForm1::Cell(int column, int row) const { return bookTable_->cellText(column, row - 1); }
+std::string TForm1::Cell(int column, int row) const
+{
+    return bookTable_->cellText(column, row - 1);
+}
 
-std::string TForm1::YearsText() const { return Edit1->text().toStdString(); }
+std::string TForm1::YearsText() const
+{
+    return Edit1->text().toStdString();
+}
 
 void TForm1::ShowMessage(std::string_view text)
 {
