@@ -38,14 +38,15 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
 
     for (int row = 1; row <= dataRows; ++row) {
         TBooks& book = books[static_cast<std::size_t>(row - 1)];
-        book.Title = window.Cell(0, row);
-        book.Author = window.Cell(1, row);
+        // Assigning into the records kept from the last run reuses their storage.
+        book.Title.assign(window.Cell(0, row));
+        book.Author.assign(window.Cell(1, row));
         const auto year = CheckNumber(window.Cell(2, row), 4, YearLengthMessage, YearNumberMessage);
         // A rejected year must not leave the year of an earlier run in place.
         book.Year = year.value.value_or(0);
         if (!year.value)
             window.ShowMessage(year.message);
-        book.Publisher = window.Cell(3, row);
+        book.Publisher.assign(window.Cell(3, row));
     }
 }
 

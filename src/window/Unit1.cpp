@@ -148,7 +148,7 @@ int TForm1::RowCount() const
     return bookTable_->rowCount() + 1;
 }
 
-std::string TForm1::Cell(int column, int row) const
+std::string_view TForm1::Cell(int column, int row) const
 {
     return bookTable_->cellText(column, row - 1);
 }

@@ -30,7 +30,7 @@ public:
     [[nodiscard]] const ResultModel& result() const { return *result_; }
 
     [[nodiscard]] int RowCount() const override;
-    [[nodiscard]] std::string Cell(int column, int row) const override;
+    [[nodiscard]] std::string_view Cell(int column, int row) const override;
     [[nodiscard]] std::string YearsText() const override;
     void ShowMessage(std::string_view text) override;
 
