@@ -1,5 +1,7 @@
 #include "BookTableModel.h"
 
+#include "Utf8.h"
+
 #include <QString>
 
 namespace {
@@ -29,7 +31,7 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
         (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return QString::fromStdString(cellText(index.column(), index.row()));
+    return FromUtf8(cellText(index.column(), index.row()));
 }
 
 QVariant BookTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -48,7 +50,7 @@ bool BookTableModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
         return false;
-    std::string text = value.toString().toStdString();
+    std::string text = ToUtf8(value.toString());
     std::string& cell =
         cells_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
     if (cell == text)

@@ -1,5 +1,7 @@
 #include "ResultModel.h"
 
+#include "Utf8.h"
+
 #include <QFontMetrics>
 
 int ResultModel::rowCount(const QModelIndex& parent) const
@@ -28,7 +30,7 @@ void ResultModel::setTitles(std::string_view titles, const QFont& font)
         std::size_t end = titles.find('\r', start);
         if (end == std::string_view::npos)
             end = titles.size();
-        lines.append(QString::fromUtf8(titles.data() + start, static_cast<qsizetype>(end - start)));
+        lines.append(FromUtf8(titles.substr(start, end - start)));
         start = end + 1;
     }
 

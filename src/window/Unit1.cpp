@@ -4,6 +4,7 @@
 #include "CellDelegate.h"
 #include "MessageBox.h"
 #include "ResultModel.h"
+#include "Utf8.h"
 #include "catalogue/Books.h"
 
 #include <QFrame>
@@ -155,10 +156,10 @@ std::string_view TForm1::Cell(int column, int row) const
 
 std::string TForm1::YearsText() const
 {
-    return Edit1->text().toStdString();
+    return ToUtf8(Edit1->text());
 }
 
 void TForm1::ShowMessage(std::string_view text)
 {
-    showMessage_(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    showMessage_(FromUtf8(text));
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+// Conversions between Qt's UTF-16 texts and the UTF-8 texts of the book logic that lose nothing: a
+// lone surrogate, which strict UTF-8 cannot hold, is kept as the three bytes of its own code and
+// comes back as the same code unit. Bytes that are not UTF-8 at all come back as U+FFFD.
+[[nodiscard]] std::string ToUtf8(QStringView text);
+[[nodiscard]] QString FromUtf8(std::string_view text);

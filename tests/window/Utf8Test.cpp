@@ -1,0 +1,52 @@
+#include "window/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+QString Units(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t unit : units)
+        text += QChar(unit);
+    return text;
+}
+
+TEST(Utf8Test, EveryQtTextComesBackUnchanged)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("Война и мир"),
+        QStringLiteral("😀 emoji"),
+        QStringLiteral("e\u0301 combining"),
+        QStringLiteral("עברית right to left"),
+        QString(QStringLiteral("nul\0inside")),
+        Units({u'a', 0xD83D}),          // lone high surrogate at the end
+        Units({0xDE00, u'a'}),          // lone low surrogate
+        Units({0xDE00, 0xD83D}),        // the pair's halves in the wrong order
+        Units({0xD83D, 0xD83D, 0xDE00}) // a lone high one before a whole pair
+    };
+    for (const QString& text : texts)
+        EXPECT_EQ(FromUtf8(ToUtf8(text)), text) << text.toStdString();
+}
+
+TEST(Utf8Test, WritesStandardUtf8ForWholeText)
+{
+    EXPECT_EQ(ToUtf8(QStringLiteral("Год 😀")), "Год 😀");
+    EXPECT_EQ(FromUtf8("Год 😀"), QStringLiteral("Год 😀"));
+    EXPECT_EQ(ToUtf8(QString(QStringLiteral("a\0b"))), std::string("a\0b", 3));
+}
+
+TEST(Utf8Test, ReplacesBytesThatAreNotText)
+{
+    const QString replacement(QChar::ReplacementCharacter);
+    EXPECT_EQ(FromUtf8("\xFF"), replacement);
+    EXPECT_EQ(FromUtf8("a\x80z"), "a" + replacement + "z");
+    EXPECT_EQ(FromUtf8("\xC0\xAF"), replacement + replacement);                       // overlong '/'
+    EXPECT_EQ(FromUtf8("\xE2\x82"), replacement + replacement);                       // cut short
+    EXPECT_EQ(FromUtf8("\xF4\x90\x80\x80"), QString(4, QChar::ReplacementCharacter)); // past U+10FFFF
+}
+
+} // namespace
