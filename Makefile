@@ -24,7 +24,7 @@ sanitize: packages
 bench: packages
 	cmake --preset bench
 	cmake --build --preset bench
-	build/bench/bench/run-benchmarks
+	XDG_RUNTIME_DIR=$$(mktemp -d) QT_QPA_PLATFORM=offscreen build/bench/bench/run-benchmarks
 
 fuzz: packages
 	cmake --preset fuzz

@@ -1,8 +1,7 @@
+#include "window/QtTexts.h"
 #include "window/Unit1.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
@@ -31,11 +30,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
-    // Qt's own texts (the OK button, a text field's context menu) in Russian, like the rest.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    InstallRussianQtTexts(qtTexts);
 
     TForm1 Form1;
     Form1.show();

@@ -59,13 +59,7 @@ std::string FilterBooks(const TBookList& books, CatalogueWindow& window)
     }
     const std::int32_t threshold = ReferenceYear - *years.value;
 
-    std::size_t size = 0;
-    for (const TBooks& book : books)
-        if (book.Year >= threshold)
-            size += book.Title.size() + 1;
-
     std::string titles;
-    titles.reserve(size);
     for (const TBooks& book : books) {
         if (book.Year >= threshold) {
             titles += book.Title;

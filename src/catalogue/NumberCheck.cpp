@@ -1,60 +1,76 @@
 #include "NumberCheck.h"
 
-#include <algorithm>
-#include <charconv>
-#include <limits>
-
 namespace catalogue {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) noexcept
+// The value of a digit of either base; 16 or more for a character that is no digit at all.
+unsigned DigitValue(char c) noexcept
 {
-    return text.substr(0, prefix.size()) == prefix;
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<unsigned>(c - 'a') + 10;
+    if (c >= 'A' && c <= 'F')
+        return static_cast<unsigned>(c - 'A') + 10;
+    return 16;
 }
 
-// Length of the hexadecimal prefix that opens `digits`, or 0 when it is written in decimal.
-std::size_t HexPrefixLength(std::string_view digits) noexcept
+bool IsHexMark(char c) noexcept
 {
-    if (StartsWith(digits, "0x") || StartsWith(digits, "0X"))
-        return 2;
-    if (StartsWith(digits, "$") || StartsWith(digits, "x") || StartsWith(digits, "X"))
-        return 1;
-    return 0;
+    return c == 'x' || c == 'X';
 }
 
 } // namespace
 
-std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept
+std::int64_t ParseIntegerOrNoValue(std::string_view text) noexcept
 {
-    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size && text[i] == ' ')
+        ++i;
 
     bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
     }
 
-    const std::size_t prefix = HexPrefixLength(text);
-    const int base = prefix == 0 ? 10 : 16;
-    text.remove_prefix(prefix);
-    // from_chars would take a sign of its own; only digits may follow here.
-    if (text.empty() || text.front() == '-' || text.front() == '+')
-        return std::nullopt;
+    unsigned base = 10;
+    if (i < size && (text[i] == '$' || IsHexMark(text[i]))) {
+        base = 16;
+        i += 1;
+    } else if (i + 1 < size && text[i] == '0' && IsHexMark(text[i + 1])) {
+        base = 16;
+        i += 2;
+    }
+    if (i == size)
+        return NoValue;
 
-    // The magnitude is read wide so that the most negative value, whose magnitude has no positive
-    // 32-bit counterpart, is still accepted.
-    std::uint64_t magnitude = 0;
-    const char* const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, magnitude, base);
-    if (error != std::errc{} || stop != end)
-        return std::nullopt;
-
-    constexpr std::uint64_t maxPositive = std::numeric_limits<std::int32_t>::max();
-    if (magnitude > maxPositive + (negative ? 1 : 0))
-        return std::nullopt;
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? -value : value);
+    // The magnitude may reach 2^31, the most negative value's, which has no positive counterpart.
+    constexpr std::int64_t largest = std::int64_t{1} << 31;
+    std::int64_t magnitude = 0;
+    if (base == 10 && size - i <= 9) {
+        // Decimal years are by far the most common text here, and nine digits cannot overflow.
+        for (; i < size; ++i) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+            if (digit > 9)
+                return NoValue;
+            magnitude = magnitude * 10 + digit;
+        }
+    } else {
+        for (; i < size; ++i) {
+            const unsigned digit = DigitValue(text[i]);
+            if (digit >= base)
+                return NoValue;
+            magnitude = magnitude * base + digit;
+            if (magnitude > largest)
+                return NoValue;
+        }
+    }
+    if (!negative && magnitude == largest)
+        return NoValue;
+    return negative ? -magnitude : magnitude;
 }
 
 std::size_t CountCharacters(std::string_view utf8) noexcept
