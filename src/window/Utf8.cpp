@@ -1,5 +1,7 @@
 #include "Utf8.h"
 
+#include <cstring>
+
 namespace {
 
 void AppendCode(std::string& out, char32_t code)
@@ -60,6 +62,11 @@ std::string ToUtf8(QStringView text)
 
 QString FromUtf8(std::string_view text)
 {
+    // Only a lead byte 0xED can start a lone surrogate's code; without one, Qt's own (faster) decoder
+    // reads the text the same way, replacement characters included.
+    if (std::memchr(text.data(), 0xED, text.size()) == nullptr)
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+
     QString out;
     out.reserve(static_cast<qsizetype>(text.size()));
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

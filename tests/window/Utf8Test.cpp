@@ -47,6 +47,10 @@ TEST(Utf8Test, ReplacesBytesThatAreNotText)
     EXPECT_EQ(FromUtf8("\xC0\xAF"), replacement + replacement);                       // overlong '/'
     EXPECT_EQ(FromUtf8("\xE2\x82"), replacement + replacement);                       // cut short
     EXPECT_EQ(FromUtf8("\xF4\x90\x80\x80"), QString(4, QChar::ReplacementCharacter)); // past U+10FFFF
+    // The same where a lone surrogate's lead byte sends the text through the careful decoder.
+    EXPECT_EQ(FromUtf8("\xED\xA0\x80\xFF\xC0\xAF"),
+              Units({0xD800}) + QString(3, QChar::ReplacementCharacter));
+    EXPECT_EQ(FromUtf8("\xED\xA0"), replacement + replacement);
 }
 
 } // namespace
