@@ -29,6 +29,17 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
     return {std::nullopt, numberMessage};
 }
 
+// Copies a cell into a record's text: into the storage it has when that is large enough, as it is
+// for most records kept from the last run, and into storage of the exact size otherwise, where plain
+// assignment would take twice the room.
+void CopyText(std::string& text, std::string_view cell)
+{
+    if (cell.size() <= text.capacity())
+        text.assign(cell);
+    else
+        text = std::string(cell);
+}
+
 } // namespace
 
 void LoadBooks(CatalogueWindow& window, TBookList& books)
@@ -38,15 +49,14 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
 
     for (int row = 1; row <= dataRows; ++row) {
         TBooks& book = books[static_cast<std::size_t>(row - 1)];
-        // Assigning into the records kept from the last run reuses their storage.
-        book.Title.assign(window.Cell(0, row));
-        book.Author.assign(window.Cell(1, row));
+        CopyText(book.Title, window.Cell(0, row));
+        CopyText(book.Author, window.Cell(1, row));
         const auto year = CheckNumber(window.Cell(2, row), 4, YearLengthMessage, YearNumberMessage);
         // A rejected year must not leave the year of an earlier run in place.
         book.Year = year.value.value_or(0);
         if (!year.value)
             window.ShowMessage(year.message);
-        book.Publisher.assign(window.Cell(3, row));
+        CopyText(book.Publisher, window.Cell(3, row));
     }
 }
 

@@ -4,13 +4,13 @@
 
 #include <QString>
 
+#include <string>
+
 namespace {
 
 const std::array<QString, BookTableModel::ColumnCount> ColumnTitles{
     QStringLiteral("Название"), QStringLiteral("Автор"), QStringLiteral("Год издания"),
     QStringLiteral("Издательство")};
-
-const std::string NoText;
 
 } // namespace
 
@@ -50,12 +50,11 @@ bool BookTableModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
         return false;
-    std::string text = ToUtf8(value.toString());
-    std::string& cell =
-        cells_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
-    if (cell == text)
+    const std::string text = ToUtf8(value.toString());
+    Row& row = rows_[static_cast<std::size_t>(index.row())];
+    if (row.text(index.column()) == text)
         return true;
-    cell = std::move(text);
+    row.setText(index.column(), text);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -65,8 +64,8 @@ void BookTableModel::setDataRowCount(int rows)
     rows = std::max(rows, 0);
     if (rows > dataRows_) {
         beginInsertRows({}, dataRows_, rows - 1);
-        if (cells_.size() < static_cast<std::size_t>(rows))
-            cells_.resize(static_cast<std::size_t>(rows));
+        if (rows_.size() < static_cast<std::size_t>(rows))
+            rows_.resize(static_cast<std::size_t>(rows));
         dataRows_ = rows;
         endInsertRows();
     } else if (rows < dataRows_) {
@@ -76,9 +75,34 @@ void BookTableModel::setDataRowCount(int rows)
     }
 }
 
-const std::string& BookTableModel::cellText(int column, int dataRow) const
+std::string_view BookTableModel::cellText(int column, int dataRow) const
 {
     if (dataRow < 0 || dataRow >= dataRows_ || column < 0 || column >= ColumnCount)
-        return NoText;
-    return cells_[static_cast<std::size_t>(dataRow)][static_cast<std::size_t>(column)];
+        return {};
+    return rows_[static_cast<std::size_t>(dataRow)].text(column);
+}
+
+std::string_view BookTableModel::Row::text(int column) const
+{
+    const auto at = static_cast<std::size_t>(column);
+    const std::uint32_t begin = at == 0 ? 0 : ends_[at - 1];
+    return {bytes_.get() + begin, ends_[at] - begin};
+}
+
+void BookTableModel::Row::setText(int column, std::string_view text)
+{
+    std::array<std::string_view, ColumnCount> texts;
+    std::size_t size = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        texts[static_cast<std::size_t>(c)] = c == column ? text : this->text(c);
+        size += texts[static_cast<std::size_t>(c)].size();
+    }
+    auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    std::size_t end = 0;
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        texts[c].copy(bytes.get() + end, texts[c].size());
+        end += texts[c].size();
+        ends_[c] = static_cast<std::uint32_t>(end);
+    }
+    bytes_ = std::move(bytes);
 }

@@ -3,7 +3,9 @@
 #include <QAbstractTableModel>
 
 #include <array>
-#include <string>
+#include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 // The book table's data rows, one book each: title, author, year, publisher. Cells are kept by
@@ -26,10 +28,22 @@ public:
 
     // Shows `rows` data rows; the cells of rows shown before keep their texts.
     void setDataRowCount(int rows);
-    [[nodiscard]] const std::string& cellText(int column, int dataRow) const;
+    // The text of a shown cell, valid until the cell's row changes; empty for any other position.
+    [[nodiscard]] std::string_view cellText(int column, int dataRow) const;
 
 private:
-    using Row = std::array<std::string, ColumnCount>;
-    std::vector<Row> cells_; // every row ever shown; never shrinks
+    // The four texts of a row end to end in one allocation, so that a table of many short texts
+    // takes little more memory than the texts themselves.
+    class Row {
+    public:
+        [[nodiscard]] std::string_view text(int column) const;
+        void setText(int column, std::string_view text);
+
+    private:
+        std::unique_ptr<char[]> bytes_;
+        std::array<std::uint32_t, ColumnCount> ends_{}; // where each column's text ends in bytes_
+    };
+
+    std::vector<Row> rows_; // every row ever shown; never shrinks
     int dataRows_ = 0;
 };

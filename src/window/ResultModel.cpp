@@ -2,11 +2,9 @@
 
 #include "Utf8.h"
 
-#include <QFontMetrics>
-
 int ResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+    return parent.isValid() ? 0 : static_cast<int>(ends_.size());
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const
@@ -15,7 +13,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return titles_[index.row()];
+        return title(index.row());
     case Qt::SizeHintRole:
         return itemSize_;
     default:
@@ -23,43 +21,72 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void ResultModel::setTitles(std::string_view titles, const QFont& font)
+QString ResultModel::title(int row) const
 {
-    QStringList lines;
-    for (std::size_t start = 0; start < titles.size();) {
-        std::size_t end = titles.find('\r', start);
-        if (end == std::string_view::npos)
-            end = titles.size();
-        lines.append(FromUtf8(titles.substr(start, end - start)));
-        start = end + 1;
-    }
+    const auto at = static_cast<std::size_t>(row);
+    const std::size_t begin = at == 0 ? 0 : ends_[at - 1] + 1;
+    return FromUtf8(std::string_view(text_).substr(begin, ends_[at] - begin));
+}
 
+QStringList ResultModel::titles() const
+{
+    QStringList all;
+    all.reserve(static_cast<qsizetype>(ends_.size()));
+    for (int row = 0; row < rowCount(); ++row)
+        all.append(title(row));
+    return all;
+}
+
+void ResultModel::setTitles(std::string titles, const QFont& font)
+{
     const QFontMetrics metrics(font);
     if (font != measuredFont_) {
         measuredFont_ = font;
         advances_.assign(0x10000, -1);
     }
+
+    std::vector<std::uint32_t> ends;
     int widest = 0;
-    for (const QString& line : lines)
-        widest = std::max(widest, lineWidth(line, metrics));
+    for (std::size_t begin = 0; begin < titles.size();) {
+        std::size_t end = titles.find('\r', begin);
+        if (end == std::string::npos)
+            end = titles.size();
+        widest = std::max(widest, lineWidth(std::string_view(titles).substr(begin, end - begin), metrics));
+        ends.push_back(static_cast<std::uint32_t>(end));
+        begin = end + 1;
+    }
 
     beginResetModel();
-    titles_ = std::move(lines);
+    text_ = std::move(titles);
+    ends_ = std::move(ends);
     // The margin is the one the item delegate draws the text with.
     itemSize_ = QSize(widest + 2 * metrics.averageCharWidth(), metrics.height() + 2);
     endResetModel();
 }
 
-int ResultModel::lineWidth(const QString& line, const QFontMetrics& metrics)
+int ResultModel::lineWidth(std::string_view line, const QFontMetrics& metrics)
 {
     int width = 0;
-    for (const QChar c : line) {
-        if (c.isSurrogate()) // characters beyond the first plane are rare: measure the line itself
-            return std::max(width, metrics.horizontalAdvance(line));
-        std::int16_t& advance = advances_[c.unicode()];
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        char32_t code = lead;
+        std::size_t length = 1;
+        if (lead >= 0xF0) {
+            // Characters beyond the first plane are rare: measure the whole line instead.
+            return std::max(width, metrics.horizontalAdvance(FromUtf8(line)));
+        }
+        if (lead >= 0xE0 && i + 2 < line.size()) {
+            code = ((lead & 0x0FU) << 12) | ((line[i + 1] & 0x3FU) << 6) | (line[i + 2] & 0x3FU);
+            length = 3;
+        } else if (lead >= 0xC0 && i + 1 < line.size()) {
+            code = ((lead & 0x1FU) << 6) | (line[i + 1] & 0x3FU);
+            length = 2;
+        }
+        std::int16_t& advance = advances_[code];
         if (advance < 0)
-            advance = static_cast<std::int16_t>(std::max(0, metrics.horizontalAdvance(c)));
+            advance = static_cast<std::int16_t>(std::max(0, metrics.horizontalAdvance(QChar(code))));
         width += advance;
+        i += length;
     }
     return width;
 }

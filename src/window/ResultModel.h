@@ -7,11 +7,12 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <vector>
 
-// The listed titles, one row each. Every row reports the size of the widest, so that a list view
-// with uniform item sizes lays out only what it shows and still scrolls far enough sideways.
+// The listed titles, one row each, kept as the book logic wrote them and turned into Qt's texts only
+// for the rows on screen. Every row reports the size of the widest, so that a list view with uniform
+// item sizes lays out only what it shows and still scrolls far enough sideways.
 class ResultModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -21,17 +22,20 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
-    // Takes titles that each end with a carriage return, measured in `font`.
-    void setTitles(std::string_view titles, const QFont& font);
-    [[nodiscard]] const QStringList& titles() const { return titles_; }
+    // Takes titles that each end with a carriage return, to be measured in `font`.
+    void setTitles(std::string titles, const QFont& font);
+    [[nodiscard]] QString title(int row) const;
+    [[nodiscard]] QStringList titles() const;
 
 private:
     // The width of a line, summed from the advances of its characters: shaping every line in full
     // would cost far more than showing the list, and the sum is at least as wide but for kerning.
-    [[nodiscard]] int lineWidth(const QString& line, const QFontMetrics& metrics);
+    [[nodiscard]] int lineWidth(std::string_view line, const QFontMetrics& metrics);
 
-    QStringList titles_;
+    std::string text_;                // every title followed by a carriage return
+    std::vector<std::uint32_t> ends_; // where each title ends in text_
     QSize itemSize_;
     QFont measuredFont_;
-    std::vector<std::int16_t> advances_; // per UTF-16 code unit of measuredFont_; -1 until measured
+    std::vector<std::int16_t>
+        advances_; // per character of the first plane in measuredFont_; -1 until measured
 };

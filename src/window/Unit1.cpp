@@ -134,8 +134,7 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     catalogue::LoadBooks(*this, catalogue::Books);
-    const std::string titles = catalogue::FilterBooks(catalogue::Books, *this);
-    result_->setTitles(titles, Label1->font());
+    result_->setTitles(catalogue::FilterBooks(catalogue::Books, *this), Label1->font());
 }
 
 // The column titles are the table's header, never a data row: the table keeps at least that row.
