@@ -120,11 +120,13 @@ double SecondsToRun(const std::string& program, const std::vector<std::string>& 
 }
 
 // From the program's start to its window's first frame, beside a Qt program with one empty window.
-void StartUp(benchmark::State& state, const char* program)
+void StartUp(benchmark::State& state, const char* program, const char* argument)
 {
     const std::string path = Beside(program);
+    const std::vector<std::string> arguments =
+        *argument != '\0' ? std::vector<std::string>{argument} : std::vector<std::string>{};
     for (auto _ : state) {
-        const double seconds = SecondsToRun(path);
+        const double seconds = SecondsToRun(path, arguments);
         if (seconds < 0) {
             state.SkipWithError("the program did not run");
             break;
@@ -132,8 +134,16 @@ void StartUp(benchmark::State& state, const char* program)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK_CAPTURE(StartUp, booklist, "first-frame-booklist")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartUp, minimal_qt, "first-frame-minimal")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartUp, booklist, "first-frame-booklist", "")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartUp, minimal_qt, "first-frame-minimal", "")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Qt loads its font database the first time a window shows text: the floor for any window with text.
+BENCHMARK_CAPTURE(StartUp, minimal_qt_with_text, "first-frame-minimal", "text")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Peak resident memory after typing in 10^5 rows and one Show, beside the window at start-up.
 void BM_MemoryAfterShow(benchmark::State& state)
