@@ -64,6 +64,8 @@ QString FromUtf8(std::string_view text)
 {
     // Only a lead byte 0xED can start a lone surrogate's code; without one, Qt's own (faster) decoder
     // reads the text the same way, replacement characters included.
+    if (text.empty())
+        return {};
     if (std::memchr(text.data(), 0xED, text.size()) == nullptr)
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 
