@@ -82,6 +82,23 @@ std::string_view BookTableModel::cellText(int column, int dataRow) const
     return rows_[static_cast<std::size_t>(dataRow)].text(column);
 }
 
+void BookTableModel::setCellTexts(int column, int dataRow, const std::vector<std::vector<std::string>>& texts)
+{
+    if (column < 0 || dataRow < 0)
+        return;
+    const int lastRow = std::min(dataRows_, dataRow + static_cast<int>(texts.size())) - 1;
+    int lastColumn = column - 1;
+    for (int row = dataRow; row <= lastRow; ++row) {
+        const auto& line = texts[static_cast<std::size_t>(row - dataRow)];
+        const int columns = std::min(ColumnCount - column, static_cast<int>(line.size()));
+        for (int c = 0; c < columns; ++c)
+            rows_[static_cast<std::size_t>(row)].setText(column + c, line[static_cast<std::size_t>(c)]);
+        lastColumn = std::max(lastColumn, column + columns - 1);
+    }
+    if (lastRow >= dataRow && lastColumn >= column)
+        emit dataChanged(index(dataRow, column), index(lastRow, lastColumn), {Qt::DisplayRole, Qt::EditRole});
+}
+
 std::string_view BookTableModel::Row::text(int column) const
 {
     const auto at = static_cast<std::size_t>(column);

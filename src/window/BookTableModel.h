@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     void setDataRowCount(int rows);
     // The text of a shown cell, valid until the cell's row changes; empty for any other position.
     [[nodiscard]] std::string_view cellText(int column, int dataRow) const;
+    // Writes a block of texts with its top left cell at (column, dataRow), in one change; texts that
+    // fall beyond the last column or the last shown row are left out.
+    void setCellTexts(int column, int dataRow, const std::vector<std::vector<std::string>>& texts);
 
 private:
     // The four texts of a row end to end in one allocation, so that a table of many short texts

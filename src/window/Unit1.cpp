@@ -4,11 +4,15 @@
 #include "CellDelegate.h"
 #include "MessageBox.h"
 #include "ResultModel.h"
+#include "TabularText.h"
 #include "Utf8.h"
 #include "catalogue/Books.h"
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr int TableRowHeight = 24;
+// The most rows one paste may write; a larger paste writes nothing.
+constexpr std::size_t MaxPastedRows = 100'000;
 constexpr std::array ColumnWidths{130, 90, 85, 120};
 
 QFrame* MakePanel(QWidget* parent, const QRect& geometry)
@@ -34,6 +40,17 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent, const QRect& ge
     auto* button = new QPushButton(caption, parent);
     button->setGeometry(geometry);
     return button;
+}
+
+// The smallest block of cells that holds every selected cell, or the current cell without a selection.
+QRect SelectedBlock(const QAbstractItemView& view)
+{
+    QRect block;
+    for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+        block |= QRect(index.column(), index.row(), 1, 1);
+    if (block.isEmpty() && view.currentIndex().isValid())
+        block = QRect(view.currentIndex().column(), view.currentIndex().row(), 1, 1);
+    return block;
 }
 
 } // namespace
@@ -105,6 +122,9 @@ TForm1::TForm1(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button3Click);
+    StringGrid1->installEventFilter(this);
+    Label1->installEventFilter(this);
 
     FormCreate();
 }
@@ -161,4 +181,91 @@ std::string TForm1::YearsText() const
 void TForm1::ShowMessage(std::string_view text)
 {
     showMessage_(FromUtf8(text));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Keys typed into an open cell editor reach the editor, not the table.
+    if (watched == StringGrid1) {
+        if (key->matches(QKeySequence::Copy)) {
+            CopyCells();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            PasteCells();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            ClearCells();
+            return true;
+        }
+    } else if (watched == Label1 && key->matches(QKeySequence::Copy)) {
+        CopyTitles();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::CopyCells()
+{
+    const QRect block = SelectedBlock(*StringGrid1);
+    if (block.isEmpty())
+        return;
+    CellRange cells;
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        auto& line = cells.emplace_back();
+        for (int column = block.left(); column <= block.right(); ++column)
+            line.emplace_back(bookTable_->cellText(column, row));
+    }
+    QGuiApplication::clipboard()->setText(FromUtf8(WriteTabularText(cells)));
+}
+
+void TForm1::PasteCells()
+{
+    const CellRange cells = ReadTabularText(ToUtf8(QGuiApplication::clipboard()->text()));
+    if (cells.empty())
+        return;
+    if (cells.size() > MaxPastedRows) {
+        showMessage_(QStringLiteral("Вставить можно не более 100 000 строк за раз, а в буфере обмена их %1. "
+                                    "Ничего не вставлено.")
+                         .arg(cells.size()));
+        return;
+    }
+    const QModelIndex current = StringGrid1->currentIndex();
+    const int firstRow = current.isValid() ? current.row() : 0;
+    const int firstColumn = current.isValid() ? current.column() : 0;
+    const int rowsNeeded = firstRow + static_cast<int>(cells.size());
+    if (rowsNeeded > bookTable_->rowCount())
+        SetRowCount(rowsNeeded + 1);
+    bookTable_->setCellTexts(firstColumn, firstRow, cells);
+    const int lastColumn =
+        std::min(BookTableModel::ColumnCount - 1, firstColumn + static_cast<int>(cells.front().size()) - 1);
+    StringGrid1->selectionModel()->select(QItemSelection(bookTable_->index(firstRow, firstColumn),
+                                                         bookTable_->index(rowsNeeded - 1, lastColumn)),
+                                          QItemSelectionModel::ClearAndSelect);
+}
+
+void TForm1::ClearCells()
+{
+    const QRect block = SelectedBlock(*StringGrid1);
+    if (block.isEmpty())
+        return;
+    const CellRange empty(static_cast<std::size_t>(block.height()),
+                          std::vector<std::string>(static_cast<std::size_t>(block.width())));
+    bookTable_->setCellTexts(block.left(), block.top(), empty);
+}
+
+void TForm1::CopyTitles()
+{
+    QModelIndexList selected = Label1->selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList titles;
+    for (const QModelIndex& index : selected)
+        titles.append(result_->title(index.row()));
+    if (!titles.isEmpty())
+        QGuiApplication::clipboard()->setText(titles.join(QLatin1Char('\n')));
 }

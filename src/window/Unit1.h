@@ -50,8 +50,16 @@ public slots:
     void Button2Click();
     void Button3Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetRowCount(int rows);
+    // The clipboard and the Delete key on the table, and copying from the result list.
+    void CopyCells();
+    void PasteCells();
+    void ClearCells();
+    void CopyTitles();
 
     BookTableModel* bookTable_;
     ResultModel* result_;

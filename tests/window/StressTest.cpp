@@ -1,55 +1,19 @@
-#include "catalogue/Books.h"
-#include "window/BookTableModel.h"
-#include "window/ResultModel.h"
-#include "window/Unit1.h"
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableView>
-#include <QTest>
-
-#include <memory>
+#include "WindowFixture.h"
 
 // Large and unusual input through the window: nothing may crash, and every text comes back as typed.
-class StressTest : public QObject {
+class StressTest : public WindowFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-
-    void setRows(int rows) { form->bookTable().setDataRowCount(rows); }
-    void setCell(int column, int dataRow, const QString& text)
-    {
-        BookTableModel& table = form->bookTable();
-        QVERIFY(table.setData(table.index(dataRow, column), text, Qt::EditRole));
-    }
-    void show(const QString& years)
-    {
-        form->Edit1->setText(years);
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
-    }
-
 private slots:
-    void init()
-    {
-        catalogue::Books.clear();
-        messages.clear();
-        form = std::make_unique<TForm1>();
-        form->setMessageHandler([this](const QString& text) { messages.append(text); });
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void cleanup() { form.reset(); }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void megabyteCellTypedIntoTheEditorIsKeptWhole()
     {
         const QString big = QString(1 << 19, QChar(u'Ж')) + QString(1 << 19, QChar('a'));
-        QTableView& table = *form->StringGrid1;
-        table.setCurrentIndex(table.model()->index(0, 0));
-        table.setFocus();
-        QTest::keyClick(&table, Qt::Key_F2);
+        table().setCurrentIndex(table().model()->index(0, 0));
+        table().setFocus();
+        press(Qt::Key_F2);
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor != nullptr);
         editor->setText(big); // as a paste does
@@ -58,7 +22,7 @@ private slots:
         show("10");
         QVERIFY(messages.isEmpty());
         QCOMPARE(catalogue::Books[0].Title.size(), std::size_t{3 << 19});
-        QCOMPARE(form->result().titles(), QStringList{big});
+        QCOMPARE(result(), QStringList{big});
     }
 
     void unusualTextsComeBackAsTyped()
@@ -74,7 +38,7 @@ private slots:
                                 QStringLiteral("עברית ومعها العربية"),
                                 QStringLiteral("👨‍👩‍👧 😀"),
                                 QStringLiteral("&amp; <b>bold</b> &&")};
-        setRows(static_cast<int>(texts.size()));
+        form->bookTable().setDataRowCount(static_cast<int>(texts.size()));
         for (int row = 0; row < texts.size(); ++row) {
             setCell(0, row, texts[row]);
             setCell(1, row, texts[row]);
@@ -82,7 +46,7 @@ private slots:
         }
         show("00");
         QVERIFY(messages.isEmpty());
-        QCOMPARE(form->result().titles(), texts);
+        QCOMPARE(result(), texts);
         for (int row = 0; row < texts.size(); ++row)
             QCOMPARE(form->StringGrid1->model()->index(row, 1).data().toString(), texts[row]);
     }
@@ -90,14 +54,14 @@ private slots:
     void hundredThousandValidRowsAreAllListed()
     {
         constexpr int rows = 100'000;
-        setRows(rows);
+        form->bookTable().setDataRowCount(rows);
         for (int row = 0; row < rows; ++row) {
             setCell(0, row, QString::number(row));
             setCell(2, row, QString::number(2000 + row % 15));
         }
         show("14");
         QVERIFY(messages.isEmpty());
-        const QStringList titles = form->result().titles();
+        const QStringList titles = result();
         QCOMPARE(titles.size(), rows);
         QCOMPARE(titles.front(), QStringLiteral("0"));
         QCOMPARE(titles.back(), QString::number(rows - 1));
@@ -106,7 +70,7 @@ private slots:
     void everyWrongYearOfAThousandIsReportedInRowOrder()
     {
         constexpr int rows = 1'000;
-        setRows(rows);
+        form->bookTable().setDataRowCount(rows);
         for (int row = 0; row < rows; ++row) {
             setCell(0, row, QStringLiteral("Книга %1").arg(row));
             setCell(2, row, row % 2 == 0 ? QStringLiteral("20") : QStringLiteral("20г0"));
@@ -116,8 +80,7 @@ private slots:
         QCOMPARE(messages.size(), qsizetype{rows});
         for (int row = 0; row < rows; ++row) {
             const auto& expected = row % 2 == 0 ? catalogue::YearLengthMessage : catalogue::YearNumberMessage;
-            QCOMPARE(messages[row],
-                     QString::fromUtf8(expected.data(), static_cast<qsizetype>(expected.size())));
+            QCOMPARE(messages[row], MessageText(expected));
         }
         QCOMPARE(catalogue::Books.size(), std::size_t{rows});
         for (int row = 0; row < rows; ++row) {
@@ -125,7 +88,7 @@ private slots:
                      QStringLiteral("Книга %1").arg(row));
             QCOMPARE(catalogue::Books[static_cast<std::size_t>(row)].Publisher, std::to_string(row));
         }
-        QVERIFY(form->result().titles().isEmpty());
+        QVERIFY(result().isEmpty());
     }
 
     void tenThousandAddsAndDeletesKeepTheTable()

@@ -1,105 +1,27 @@
-#include "catalogue/Books.h"
-#include "window/BookTableModel.h"
+#include "WindowFixture.h"
 #include "window/MessageBox.h"
-#include "window/ResultModel.h"
-#include "window/Unit1.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QTableView>
-#include <QTest>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
-const QString YearLength = QString::fromUtf8(catalogue::YearLengthMessage.data());
-const QString YearNumber = QString::fromUtf8(catalogue::YearNumberMessage.data());
-const QString YearsLength = QString::fromUtf8(catalogue::YearsLengthMessage.data());
+const QString YearLength = MessageText(catalogue::YearLengthMessage);
+const QString YearNumber = MessageText(catalogue::YearNumberMessage);
+const QString YearsLength = MessageText(catalogue::YearsLengthMessage);
 
 } // namespace
 
-// Drives a fresh main window with real clicks and key presses; its messages are recorded, not shown.
-class WindowTest : public QObject {
+class WindowTest : public WindowFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-
-    QTableView& table() const { return *form->StringGrid1; }
-    // Whether a cell's editor is open and has the keyboard focus.
-    bool editing() const
-    {
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return editor != nullptr && editor->parentWidget() == table().viewport();
-    }
-    QString cell(int column, int dataRow) const
-    {
-        return table().model()->index(dataRow, column).data().toString();
-    }
-    QStringList result() const { return form->result().titles(); }
-
-    void clickCell(int column, int dataRow, bool twice = false)
-    {
-        const QPoint centre = table().visualRect(table().model()->index(dataRow, column)).center();
-        if (twice)
-            QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, centre);
-        else
-            QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, centre);
-    }
-    // Types into whatever has the keyboard focus, as a user does.
-    static void typeText(const QString& text)
-    {
-        for (const QChar c : text) {
-            // Qt Test's key clicks take Latin-1 only; other letters arrive as a keyboard layout sends them.
-            if (c.unicode() < 0x80)
-                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
-                                    {});
-        }
-    }
-    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-        // Enter closes an editor through a queued call.
-        QCoreApplication::processEvents();
-    }
-    void fillRow(int dataRow, const QString& title, const QString& year)
-    {
-        clickCell(0, dataRow);
-        typeText(title);
-        press(Qt::Key_Tab);
-        press(Qt::Key_Tab);
-        typeText(year);
-        press(Qt::Key_Return);
-    }
-    void show(const QString& years)
-    {
-        form->Edit1->setText(years);
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
-    }
-
 private slots:
-    void init()
-    {
-        catalogue::Books.clear();
-        messages.clear();
-        form = std::make_unique<TForm1>();
-        form->setMessageHandler([this](const QString& text) { messages.append(text); });
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-    void cleanup() { form.reset(); }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void startsWithTitledTableAndOneEmptyRow()
     {
@@ -178,15 +100,15 @@ private slots:
         press(Qt::Key_Return);
         QCOMPARE(cell(1, 0), QStringLiteral("Булгаков"));
 
-        clickCell(3, 0, true);
+        QTest::mouseDClick(table().viewport(), Qt::LeftButton, {},
+                           table().visualRect(table().model()->index(0, 3)).center());
         typeText("АСТ");
         press(Qt::Key_Return);
         QCOMPARE(cell(3, 0), QStringLiteral("АСТ"));
 
         // A range of cells can be selected.
         clickCell(0, 0);
-        QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          table().visualRect(table().model()->index(0, 2)).center());
+        clickCell(2, 0, Qt::ShiftModifier);
         QCOMPARE(table().selectionModel()->selectedIndexes().size(), 3);
     }
 

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "catalogue/Books.h"
+#include "window/BookTableModel.h"
+#include "window/ResultModel.h"
+#include "window/Unit1.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+inline QString MessageText(std::string_view message)
+{
+    return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+}
+
+// A fresh main window, driven with real clicks and key presses; its messages are recorded, not shown.
+class WindowFixture : public QObject {
+protected:
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+
+    void openWindow()
+    {
+        catalogue::Books.clear();
+        messages.clear();
+        form = std::make_unique<TForm1>();
+        form->setMessageHandler([this](const QString& text) { messages.append(text); });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void closeWindow() { form.reset(); }
+
+    QTableView& table() const { return *form->StringGrid1; }
+    // Whether a cell's editor is open and has the keyboard focus.
+    bool editing() const
+    {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor != nullptr && editor->parentWidget() == table().viewport();
+    }
+    QString cell(int column, int dataRow) const
+    {
+        return table().model()->index(dataRow, column).data().toString();
+    }
+    // Writes a cell as a finished edit does, for tables too large to type.
+    void setCell(int column, int dataRow, const QString& text)
+    {
+        BookTableModel& model = form->bookTable();
+        QVERIFY(model.setData(model.index(dataRow, column), text, Qt::EditRole));
+    }
+    QStringList result() const { return form->result().titles(); }
+
+    void clickCell(int column, int dataRow, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPoint centre = table().visualRect(table().model()->index(dataRow, column)).center();
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, modifiers, centre);
+    }
+    // Types into whatever has the keyboard focus, as a user does.
+    static void typeText(const QString& text)
+    {
+        for (const QChar c : text) {
+            // Qt Test's key clicks take Latin-1 only; other letters arrive as a keyboard layout sends them.
+            if (c.unicode() < 0x80)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                    {});
+        }
+    }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        // Enter closes an editor through a queued call.
+        QCoreApplication::processEvents();
+    }
+    void fillRow(int dataRow, const QString& title, const QString& year)
+    {
+        clickCell(0, dataRow);
+        typeText(title);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        typeText(year);
+        press(Qt::Key_Return);
+    }
+    void show(const QString& years)
+    {
+        form->Edit1->setText(years);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+    }
+};
