@@ -19,7 +19,8 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (auto* lineEdit = qobject_cast<QLineEdit*>(editor)) {
         lineEdit->setMaxLength(std::numeric_limits<int>::max());
         lineEdit->setProperty(TextBeforeEdit, index.data(Qt::EditRole));
-        connect(lineEdit, &QLineEdit::textChanged, this, &CellDelegate::storeTypedText);
+        // Edits by the user only: the text the view puts into a new editor is already stored.
+        connect(lineEdit, &QLineEdit::textEdited, this, &CellDelegate::storeTypedText);
     }
     return editor;
 }
@@ -36,9 +37,10 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 bool CellDelegate::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        // Putting the old text back stores it, as any other change to the editor's text.
-        if (auto* lineEdit = qobject_cast<QLineEdit*>(object))
+        if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
             lineEdit->setText(lineEdit->property(TextBeforeEdit).toString());
+            emit commitData(lineEdit);
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

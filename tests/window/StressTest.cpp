@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include <QClipboard>
+
 // Large and unusual input through the window: nothing may crash, and every text comes back as typed.
 class StressTest : public WindowFixture {
     Q_OBJECT
@@ -16,7 +18,8 @@ private slots:
         press(Qt::Key_F2);
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor != nullptr);
-        editor->setText(big); // as a paste does
+        QGuiApplication::clipboard()->setText(big);
+        press(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(editor->text().size(), big.size());
         setCell(2, 0, "2010");
         show("10");
