@@ -1,5 +1,5 @@
 # One way to build, run and test; every target first installs what the machine lacks.
-.PHONY: all packages build run test sanitize bench fuzz format clean
+.PHONY: all packages build run test sanitize bench fuzz deb format clean
 
 all: build
 
@@ -30,6 +30,9 @@ fuzz: packages
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	tools/run-fuzzers $${FUZZ_SECONDS:-600}
+
+deb: build
+	cd build/default && cpack -G DEB
 
 format:
 	tools/check-format --fix
