@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "window/MessageBox.h"
+#include "window/QtTexts.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -248,6 +250,14 @@ private slots:
         QCOMPARE(grid->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Книга"));
         QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Button3);
         QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+
+    void qtsOwnTextsAreInRussian()
+    {
+        QTranslator qtTexts;
+        InstallRussianQtTexts(qtTexts);
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Копировать"));
+        QCoreApplication::removeTranslator(&qtTexts);
     }
 
     void realMessageBoxIsModalAndClosesWithOk()
