@@ -52,34 +52,27 @@ void BM_WindowShow(benchmark::State& state)
 }
 BENCHMARK(BM_WindowShow)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// Add row (timed), then Delete row (not timed), so that the table keeps its size.
-void BM_WindowAddRow(benchmark::State& state)
+// One row command timed, then its opposite untimed, so that the table keeps its size.
+void RowCommand(benchmark::State& state, QPushButton* TForm1::*timed, QPushButton* TForm1::*undo)
 {
     const auto form = FilledWindow(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        form->Button1->click();
+        (form.get()->*timed)->click();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        form->Button2->click();
+        (form.get()->*undo)->click();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WindowAddRow)->Arg(10)->Arg(100'000)->Unit(benchmark::kMicrosecond);
-
-void BM_WindowDeleteRow(benchmark::State& state)
-{
-    const auto form = FilledWindow(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        form->Button2->click();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        form->Button1->click();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_WindowDeleteRow)->Arg(10)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RowCommand, AddRow, &TForm1::Button1, &TForm1::Button2)
+    ->Arg(10)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RowCommand, DeleteRow, &TForm1::Button2, &TForm1::Button1)
+    ->Arg(10)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
 
 std::string Beside(const char* program)
 {

@@ -1,5 +1,6 @@
 // Both stages over a table built from the input: its first line is the years text, every further line a
 // row whose cells are split at tabs. Nothing may crash, and what comes out must follow from what went in.
+#include "FakeWindow.h"
 #include "catalogue/Books.h"
 #include "catalogue/NumberCheck.h"
 
@@ -12,21 +13,6 @@
 
 namespace {
 
-class FuzzedWindow final : public catalogue::CatalogueWindow {
-public:
-    std::vector<std::array<std::string, 4>> rows;
-    std::string years;
-    std::vector<std::string> messages;
-
-    [[nodiscard]] int RowCount() const override { return static_cast<int>(rows.size()) + 1; }
-    [[nodiscard]] std::string_view Cell(int column, int row) const override
-    {
-        return rows.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column));
-    }
-    [[nodiscard]] std::string YearsText() const override { return years; }
-    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-};
-
 void Check(bool condition)
 {
     if (!condition)
@@ -38,7 +24,7 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    FuzzedWindow window;
+    FakeWindow window;
     std::size_t lineStart = 0;
     for (bool first = true; lineStart <= input.size(); first = false) {
         std::size_t lineEnd = input.find('\n', lineStart);

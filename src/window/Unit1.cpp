@@ -46,8 +46,8 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent, const QRect& ge
 QRect SelectedBlock(const QAbstractItemView& view)
 {
     QRect block;
-    for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
-        block |= QRect(index.column(), index.row(), 1, 1);
+    for (const QItemSelectionRange& range : view.selectionModel()->selection())
+        block |= QRect(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom()));
     if (block.isEmpty() && view.currentIndex().isValid())
         block = QRect(view.currentIndex().column(), view.currentIndex().row(), 1, 1);
     return block;
