@@ -23,7 +23,7 @@ bool IsHexMark(char c) noexcept
 
 } // namespace
 
-std::int64_t ParseIntegerOrNoValue(std::string_view text) noexcept
+std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept
 {
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -45,7 +45,7 @@ std::int64_t ParseIntegerOrNoValue(std::string_view text) noexcept
         i += 2;
     }
     if (i == size)
-        return NoValue;
+        return std::nullopt;
 
     // The magnitude may reach 2^31, the most negative value's, which has no positive counterpart.
     constexpr std::int64_t largest = std::int64_t{1} << 31;
@@ -55,22 +55,22 @@ std::int64_t ParseIntegerOrNoValue(std::string_view text) noexcept
         for (; i < size; ++i) {
             const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
             if (digit > 9)
-                return NoValue;
+                return std::nullopt;
             magnitude = magnitude * 10 + digit;
         }
     } else {
         for (; i < size; ++i) {
             const unsigned digit = DigitValue(text[i]);
             if (digit >= base)
-                return NoValue;
+                return std::nullopt;
             magnitude = magnitude * base + digit;
             if (magnitude > largest)
-                return NoValue;
+                return std::nullopt;
         }
     }
     if (!negative && magnitude == largest)
-        return NoValue;
-    return negative ? -magnitude : magnitude;
+        return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
 std::size_t CountCharacters(std::string_view utf8) noexcept

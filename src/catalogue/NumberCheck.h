@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -13,21 +12,7 @@ namespace catalogue {
 //   prefixes '$', 'x', 'X', '0x', '0X' followed by hexadecimal digits of either case, and nothing else.
 // A minus negates the hexadecimal form too. Anything else, or a value outside the 32-bit signed range,
 // gives no value.
-[[nodiscard]] inline std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept;
-
-// The same reading, with NoValue, which no 32-bit number equals, for a text that is not one. Kept out of
-// line under an inline ParseInteger so that the optional stays in registers: built in memory, it costs
-// this hot check a stalled load.
-inline constexpr std::int64_t NoValue = std::numeric_limits<std::int64_t>::min();
-[[nodiscard]] std::int64_t ParseIntegerOrNoValue(std::string_view text) noexcept;
-
-inline std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept
-{
-    const std::int64_t value = ParseIntegerOrNoValue(text);
-    if (value == NoValue)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
+[[nodiscard]] std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept;
 
 // The number of characters (Unicode code points) in a UTF-8 text: every byte that does not continue a
 // multi-byte sequence starts a character.
