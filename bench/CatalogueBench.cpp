@@ -12,22 +12,27 @@ void Sizes(benchmark::internal::Benchmark* bench)
     bench->Unit(benchmark::kMicrosecond);
 }
 
-// The least any loading can do: copy the texts out of the same table, as it hands them out, into the
-// same records.
+// The least any loading can do: copy the texts out of the same table, through the same window
+// operations, into the same records. Kept out of line, as the real loading is, so that the compiler
+// cannot see through the window to the table behind it.
+[[gnu::noinline]] void CopyOnly(const catalogue::CatalogueWindow& window, catalogue::TBookList& books)
+{
+    books.resize(static_cast<std::size_t>(window.RowCount() - 1));
+    for (int row = 1; row < window.RowCount(); ++row) {
+        catalogue::TBooks& book = books[static_cast<std::size_t>(row - 1)];
+        book.Title.assign(window.Cell(0, row));
+        book.Author.assign(window.Cell(1, row));
+        book.Publisher.assign(window.Cell(3, row));
+    }
+}
+
 void BM_CopyFloor(benchmark::State& state)
 {
     TableOfTexts table;
     table.rows = MakeBookRows(static_cast<std::size_t>(state.range(0)));
-    const catalogue::CatalogueWindow& window = table;
     catalogue::TBookList books;
     for (auto _ : state) {
-        books.resize(table.rows.size());
-        for (int row = 1; row < window.RowCount(); ++row) {
-            catalogue::TBooks& book = books[static_cast<std::size_t>(row - 1)];
-            book.Title.assign(window.Cell(0, row));
-            book.Author.assign(window.Cell(1, row));
-            book.Publisher.assign(window.Cell(3, row));
-        }
+        CopyOnly(table, books);
         benchmark::DoNotOptimize(books.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
