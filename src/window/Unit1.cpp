@@ -75,6 +75,32 @@ TForm1::TForm1(QWidget* parent)
     setPalette(buttonFace);
     setAutoFillBackground(true);
 
+    SetUpTable();
+
+    Edit1->setGeometry(56, 264, 121, 21);
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+    Edit1->setAccessibleName(QStringLiteral("Количество лет"));
+
+    SetUpResultList();
+
+    setTabOrder(StringGrid1, Button3);
+    setTabOrder(Button3, Edit1);
+    setTabOrder(Edit1, Label1);
+    setTabOrder(Label1, Button1);
+    setTabOrder(Button1, Button2);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button3Click);
+    StringGrid1->installEventFilter(this);
+    Label1->installEventFilter(this);
+
+    FormCreate();
+}
+
+void TForm1::SetUpTable()
+{
     StringGrid1->setGeometry(0, 0, 449, 329);
     StringGrid1->setModel(bookTable_);
     StringGrid1->setItemDelegate(new CellDelegate(StringGrid1));
@@ -93,11 +119,10 @@ TForm1::TForm1(QWidget* parent)
     StringGrid1->setTabKeyNavigation(true);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
 
-    Edit1->setGeometry(56, 264, 121, 21);
-    Edit1->setMaxLength(std::numeric_limits<int>::max());
-    Edit1->setAccessibleName(QStringLiteral("Количество лет"));
-
+void TForm1::SetUpResultList()
+{
     // The result list sits where the result label of a plain form would, but stops above the years
     // field and scrolls instead of running behind it.
     Label1->setGeometry(24, 16, 185, 240);
@@ -112,21 +137,6 @@ TForm1::TForm1(QWidget* parent)
     QPalette labelLike = Label1->palette();
     labelLike.setColor(QPalette::Base, labelLike.color(QPalette::Window));
     Label1->setPalette(labelLike);
-
-    setTabOrder(StringGrid1, Button3);
-    setTabOrder(Button3, Edit1);
-    setTabOrder(Edit1, Label1);
-    setTabOrder(Label1, Button1);
-    setTabOrder(Button1, Button2);
-
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button3Click);
-    StringGrid1->installEventFilter(this);
-    Label1->installEventFilter(this);
-
-    FormCreate();
 }
 
 void TForm1::setMessageHandler(MessageHandler handler)

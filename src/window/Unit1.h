@@ -54,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SetUpTable();
+    void SetUpResultList();
     void SetRowCount(int rows);
     // The clipboard and the Delete key on the table, and copying from the result list.
     void CopyCells();
