@@ -266,10 +266,16 @@ private slots:
         QString shownText;
         QString shownTitle;
         int buttons = 0;
+        bool readable = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box != nullptr);
             shownText = box->text();
+            // A screen reader finds the text among the box's parts.
+            QAccessibleInterface* parts = QAccessible::queryAccessibleInterface(box);
+            for (int i = 0; i < parts->childCount(); ++i)
+                if (parts->child(i)->text(QAccessible::Name) == box->text())
+                    readable = true;
             shownTitle = box->windowTitle();
             buttons = static_cast<int>(box->buttons().size());
             QVERIFY(box->icon() == QMessageBox::NoIcon);
@@ -280,6 +286,7 @@ private slots:
         QCOMPARE(shownText, YearLength);
         QCOMPARE(shownTitle, ApplicationTitle());
         QCOMPARE(buttons, 1);
+        QVERIFY(readable);
     }
 };
 
