@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -49,8 +48,6 @@ int main(int argc, char* argv[])
         for (int column = 0; column < BookTableModel::ColumnCount; ++column)
             table.setData(table.index(static_cast<int>(row), column),
                           QString::fromStdString(texts[row][static_cast<std::size_t>(column)]), Qt::EditRole);
-    if (std::getenv("PROBE_STAGES") != nullptr)
-        std::fprintf(stderr, "after typing: %lld\n", StatusBytes("VmRSS") - startup);
     form.setMessageHandler([](const QString&) {});
     form.Edit1->setText(QStringLiteral("15"));
     form.Button3->click();
