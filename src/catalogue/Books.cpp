@@ -47,16 +47,19 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
     const int dataRows = window.RowCount() - 1;
     books.resize(static_cast<std::size_t>(std::max(dataRows, 0)));
 
-    for (int row = 1; row <= dataRows; ++row) {
-        TBooks& book = books[static_cast<std::size_t>(row - 1)];
+    // A message lets the window run while it is open, so no reference into the table or into `books`
+    // is held across one, and the loop stops if the list was cut short meanwhile.
+    for (std::size_t i = 0; i < books.size() && i < static_cast<std::size_t>(dataRows); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        TBooks& book = books[i];
         CopyText(book.Title, window.Cell(0, row));
         CopyText(book.Author, window.Cell(1, row));
         const auto year = CheckNumber(window.Cell(2, row), 4, YearLengthMessage, YearNumberMessage);
         // A rejected year must not leave the year of an earlier run in place.
         book.Year = year.value.value_or(0);
+        CopyText(book.Publisher, window.Cell(3, row));
         if (!year.value)
             window.ShowMessage(year.message);
-        CopyText(book.Publisher, window.Cell(3, row));
     }
 }
 
@@ -69,7 +72,11 @@ std::string FilterBooks(const TBookList& books, CatalogueWindow& window)
     }
     const std::int32_t threshold = ReferenceYear - *years.value;
 
+    std::size_t size = 0;
+    for (const TBooks& book : books)
+        size += book.Year >= threshold ? book.Title.size() + 1 : 0;
     std::string titles;
+    titles.reserve(size);
     for (const TBooks& book : books) {
         if (book.Year >= threshold) {
             titles += book.Title;

@@ -1,16 +1,22 @@
 #include "BookTableModel.h"
 
+#include "Marks.h"
+#include "ShownText.h"
 #include "Utf8.h"
+#include "catalogue/Books.h"
 
 #include <QString>
 
-#include <string>
+#include <algorithm>
 
 namespace {
 
 const std::array<QString, BookTableModel::ColumnCount> ColumnTitles{
     QStringLiteral("Название"), QStringLiteral("Автор"), QStringLiteral("Год издания"),
     QStringLiteral("Издательство")};
+
+// The year messages a mark can carry; a mark is kept as 1 + its index.
+constexpr std::array MarkMessages{catalogue::YearLengthMessage, catalogue::YearNumberMessage};
 
 } // namespace
 
@@ -28,10 +34,23 @@ int BookTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant BookTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return FromUtf8(cellText(index.column(), index.row()));
+    const int row = index.row();
+    const bool marked = index.column() == YearColumn && marks_[static_cast<std::size_t>(row)] != 0;
+    switch (role) {
+    case Qt::DisplayRole:
+        return ShownText(cellText(index.column(), row));
+    case Qt::EditRole:
+        return FromUtf8(cellText(index.column(), row));
+    case Qt::BackgroundRole:
+        return marked ? QVariant(MarkColor()) : QVariant();
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return marked ? QVariant(yearMark(row)) : QVariant();
+    default:
+        return {};
+    }
 }
 
 QVariant BookTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -43,34 +62,42 @@ QVariant BookTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags BookTableModel::flags(const QModelIndex& index) const
 {
-    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    return locked_ ? flags : flags | Qt::ItemIsEditable;
 }
 
 bool BookTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
+    if (locked_ || !checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
         return false;
     const std::string text = ToUtf8(value.toString());
     Row& row = rows_[static_cast<std::size_t>(index.row())];
     if (row.text(index.column()) == text)
         return true;
     row.setText(index.column(), text);
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    if (index.column() == YearColumn)
+        marks_[static_cast<std::size_t>(index.row())] = 0;
+    emit dataChanged(index, index);
     return true;
 }
 
 void BookTableModel::setDataRowCount(int rows)
 {
+    if (locked_)
+        return;
     rows = std::max(rows, 0);
     if (rows > dataRows_) {
         beginInsertRows({}, dataRows_, rows - 1);
         if (rows_.size() < static_cast<std::size_t>(rows))
             rows_.resize(static_cast<std::size_t>(rows));
         dataRows_ = rows;
+        marks_.resize(static_cast<std::size_t>(rows));
         endInsertRows();
     } else if (rows < dataRows_) {
         beginRemoveRows({}, rows, dataRows_ - 1);
         dataRows_ = rows;
+        // A row kept in the store comes back unmarked.
+        marks_.resize(static_cast<std::size_t>(rows));
         endRemoveRows();
     }
 }
@@ -82,44 +109,138 @@ std::string_view BookTableModel::cellText(int column, int dataRow) const
     return rows_[static_cast<std::size_t>(dataRow)].text(column);
 }
 
-void BookTableModel::setCellTexts(int column, int dataRow, const std::vector<std::vector<std::string>>& texts)
+CellBlock BookTableModel::cells(int dataRow, int column, int rows, int columns) const
 {
-    if (column < 0 || dataRow < 0)
+    CellBlock block{columns, {}};
+    block.texts.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    for (int row = dataRow; row < dataRow + rows; ++row)
+        for (int c = column; c < column + columns; ++c)
+            block.texts.emplace_back(row >= 0 && static_cast<std::size_t>(row) < rows_.size() && c >= 0 &&
+                                             c < ColumnCount
+                                         ? rows_[static_cast<std::size_t>(row)].text(c)
+                                         : std::string_view());
+    return block;
+}
+
+void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
+{
+    if (locked_ || dataRow < 0 || column < 0 || column >= ColumnCount || block.rows() == 0)
         return;
-    const int lastRow = std::min(dataRows_, dataRow + static_cast<int>(texts.size())) - 1;
-    int lastColumn = column - 1;
-    for (int row = dataRow; row <= lastRow; ++row) {
-        const auto& line = texts[static_cast<std::size_t>(row - dataRow)];
-        const int columns = std::min(ColumnCount - column, static_cast<int>(line.size()));
-        for (int c = 0; c < columns; ++c)
-            rows_[static_cast<std::size_t>(row)].setText(column + c, line[static_cast<std::size_t>(c)]);
-        lastColumn = std::max(lastColumn, column + columns - 1);
+    const int columns = std::min(block.columns, ColumnCount - column);
+    const int lastRow = dataRow + block.rows() - 1;
+    if (rows_.size() <= static_cast<std::size_t>(lastRow))
+        rows_.resize(static_cast<std::size_t>(lastRow) + 1);
+    for (int r = 0; r < block.rows(); ++r) {
+        Row& row = rows_[static_cast<std::size_t>(dataRow + r)];
+        std::array<std::string_view, ColumnCount> texts;
+        for (int c = 0; c < ColumnCount; ++c) {
+            const bool written = c >= column && c < column + columns;
+            texts[static_cast<std::size_t>(c)] =
+                written ? std::string_view(block.at(r, c - column)) : row.text(c);
+        }
+        row.setTexts(texts);
+        if (column <= YearColumn && YearColumn < column + columns && dataRow + r < dataRows_)
+            marks_[static_cast<std::size_t>(dataRow + r)] = 0;
     }
-    if (lastRow >= dataRow && lastColumn >= column)
-        emit dataChanged(index(dataRow, column), index(lastRow, lastColumn), {Qt::DisplayRole, Qt::EditRole});
+    changed(dataRow, column, lastRow, column + columns - 1);
+}
+
+void BookTableModel::insertDataRows(int dataRow, const CellBlock& rows)
+{
+    const int count = rows.rows();
+    if (locked_ || count == 0 || dataRow < 0 || dataRow > dataRows_)
+        return;
+    beginInsertRows({}, dataRow, dataRow + count - 1);
+    std::vector<Row> inserted(static_cast<std::size_t>(count));
+    for (int r = 0; r < count; ++r)
+        inserted[static_cast<std::size_t>(r)].setTexts(
+            {rows.at(r, 0), rows.at(r, 1), rows.at(r, 2), rows.at(r, 3)});
+    rows_.insert(rows_.begin() + dataRow, std::make_move_iterator(inserted.begin()),
+                 std::make_move_iterator(inserted.end()));
+    marks_.insert(marks_.begin() + dataRow, static_cast<std::size_t>(count), 0);
+    dataRows_ += count;
+    endInsertRows();
+}
+
+CellBlock BookTableModel::removeDataRows(int dataRow, int count)
+{
+    count = std::min(count, dataRows_ - dataRow);
+    if (locked_ || count <= 0 || dataRow < 0)
+        return {ColumnCount, {}};
+    CellBlock removed = cells(dataRow, 0, count, ColumnCount);
+    beginRemoveRows({}, dataRow, dataRow + count - 1);
+    rows_.erase(rows_.begin() + dataRow, rows_.begin() + dataRow + count);
+    marks_.erase(marks_.begin() + dataRow, marks_.begin() + dataRow + count);
+    dataRows_ -= count;
+    endRemoveRows();
+    return removed;
+}
+
+void BookTableModel::markYear(int dataRow, std::string_view message)
+{
+    if (dataRow < 0 || dataRow >= dataRows_)
+        return;
+    const auto* found = std::find(MarkMessages.begin(), MarkMessages.end(), message);
+    if (found == MarkMessages.end())
+        return;
+    marks_[static_cast<std::size_t>(dataRow)] = static_cast<std::uint8_t>(1 + (found - MarkMessages.begin()));
+    changed(dataRow, YearColumn, dataRow, YearColumn);
+}
+
+void BookTableModel::clearMarks()
+{
+    const auto first =
+        std::find_if(marks_.begin(), marks_.end(), [](std::uint8_t mark) { return mark != 0; });
+    if (first == marks_.end())
+        return;
+    const auto last =
+        std::find_if(marks_.rbegin(), marks_.rend(), [](std::uint8_t mark) { return mark != 0; });
+    std::fill(marks_.begin(), marks_.end(), 0);
+    changed(static_cast<int>(first - marks_.begin()), YearColumn, static_cast<int>(marks_.rend() - last) - 1,
+            YearColumn);
+}
+
+QString BookTableModel::yearMark(int dataRow) const
+{
+    if (dataRow < 0 || dataRow >= dataRows_ || marks_[static_cast<std::size_t>(dataRow)] == 0)
+        return {};
+    return FromUtf8(MarkMessages[marks_[static_cast<std::size_t>(dataRow)] - 1U]);
+}
+
+void BookTableModel::changed(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    lastRow = std::min(lastRow, dataRows_ - 1);
+    if (firstRow <= lastRow && firstColumn <= lastColumn)
+        emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
 }
 
 std::string_view BookTableModel::Row::text(int column) const
 {
     const auto at = static_cast<std::size_t>(column);
-    const std::uint32_t begin = at == 0 ? 0 : ends_[at - 1];
+    const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
     return {bytes_.get() + begin, ends_[at] - begin};
+}
+
+void BookTableModel::Row::setTexts(const std::array<std::string_view, ColumnCount>& texts)
+{
+    std::size_t size = 0;
+    for (const std::string_view text : texts)
+        size += text.size();
+    std::unique_ptr<char[]> bytes = size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size);
+    std::size_t end = 0;
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        if (!texts[c].empty())
+            texts[c].copy(bytes.get() + end, texts[c].size());
+        end += texts[c].size();
+        ends_[c] = end;
+    }
+    bytes_ = std::move(bytes);
 }
 
 void BookTableModel::Row::setText(int column, std::string_view text)
 {
     std::array<std::string_view, ColumnCount> texts;
-    std::size_t size = 0;
-    for (int c = 0; c < ColumnCount; ++c) {
+    for (int c = 0; c < ColumnCount; ++c)
         texts[static_cast<std::size_t>(c)] = c == column ? text : this->text(c);
-        size += texts[static_cast<std::size_t>(c)].size();
-    }
-    auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    std::size_t end = 0;
-    for (std::size_t c = 0; c < texts.size(); ++c) {
-        texts[c].copy(bytes.get() + end, texts[c].size());
-        end += texts[c].size();
-        ends_[c] = static_cast<std::uint32_t>(end);
-    }
-    bytes_ = std::move(bytes);
+    setTexts(texts);
 }

@@ -1,7 +1,10 @@
 #include "CellDelegate.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include <limits>
 
@@ -28,10 +31,42 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     // Each stored keystroke echoes back here; rewriting the same text would move the cursor.
+    if (storing_)
+        return;
     const auto* lineEdit = qobject_cast<const QLineEdit*>(editor);
     if (lineEdit != nullptr && lineEdit->text() == index.data(Qt::EditRole).toString())
         return;
     QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void CellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (index.isValid()) {
+        const QString before = editor->property(TextBeforeEdit).toString();
+        const QString after = index.data(Qt::EditRole).toString();
+        if (before != after)
+            emit editFinished(index, before, after);
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (event == nullptr || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty()) {
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        const int room = option.rect.width() - 2 * option.fontMetrics.averageCharWidth();
+        if (shown.contains(QLatin1Char('\n')) || option.fontMetrics.horizontalAdvance(shown) > room)
+            tip = QStringLiteral("<p>%1</p>").arg(shown.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>"));
+    }
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }
 
 bool CellDelegate::eventFilter(QObject* object, QEvent* event)
@@ -47,6 +82,9 @@ bool CellDelegate::eventFilter(QObject* object, QEvent* event)
 
 void CellDelegate::storeTypedText()
 {
-    if (auto* editor = qobject_cast<QWidget*>(sender()))
+    if (auto* editor = qobject_cast<QWidget*>(sender())) {
+        storing_ = true;
         emit commitData(editor);
+        storing_ = false;
+    }
 }

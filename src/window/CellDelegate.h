@@ -4,7 +4,8 @@
 
 // Edits a book cell in place and stores every change in the cell at once, so that whatever is on
 // screen is what the book logic reads, even while the cell is still being edited. Escape gives the
-// cell back the text it had when the edit began.
+// cell back the text it had when the edit began. A cell whose text does not fit, or that carries a
+// mark, tells it in a tool tip.
 class CellDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -14,10 +15,20 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+signals:
+    // An edit has ended with the cell holding `after` where it held `before`.
+    void editFinished(const QModelIndex& index, const QString& before, const QString& after) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private slots:
     void storeTypedText();
+
+private:
+    bool storing_ = false; // a keystroke is being stored: its echo needs no new editor text
 };

@@ -2,10 +2,17 @@
 
 #include <QString>
 
+// How the user closed a message box.
+enum class MessageAnswer { Ok, SkipTheRest };
+
 // The program's title, as message boxes show it: the executable's name with its first letter in
 // upper case and the rest in lower case.
 [[nodiscard]] QString ApplicationTitle();
 
-// A modal message box centred on the screen, with the text, one OK button and no icon. Returns once
-// the user has closed it.
-void ShowModalMessage(const QString& text);
+// The caption of the second button that a run of many messages offers.
+inline const QString SkipTheRestCaption = QStringLiteral("Пропустить остальные");
+
+// A modal message box centred on the screen, with the text, an OK button (the default, also for
+// Escape) and no icon; with `offerSkip`, also a button that skips the rest of the run's messages.
+// Returns once the user has closed it.
+MessageAnswer ShowModalMessage(const QString& text, bool offerSkip);

@@ -1,5 +1,6 @@
 #include "ResultModel.h"
 
+#include "ShownText.h"
 #include "Utf8.h"
 
 int ResultModel::rowCount(const QModelIndex& parent) const
@@ -13,7 +14,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return title(index.row());
+        return ShownText(line(index.row()));
     case Qt::SizeHintRole:
         return itemSize_;
     default:
@@ -21,11 +22,16 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QString ResultModel::title(int row) const
+std::string_view ResultModel::line(int row) const
 {
     const auto at = static_cast<std::size_t>(row);
     const std::size_t begin = at == 0 ? 0 : ends_[at - 1] + 1;
-    return FromUtf8(std::string_view(text_).substr(begin, ends_[at] - begin));
+    return std::string_view(text_).substr(begin, ends_[at] - begin);
+}
+
+QString ResultModel::title(int row) const
+{
+    return FromUtf8(line(row));
 }
 
 QStringList ResultModel::titles() const
@@ -40,19 +46,19 @@ QStringList ResultModel::titles() const
 void ResultModel::setTitles(std::string titles, const QFont& font)
 {
     const QFontMetrics metrics(font);
-    if (font != measuredFont_) {
+    if (advances_.empty() || font != measuredFont_) {
         measuredFont_ = font;
         advances_.assign(0x10000, -1);
     }
 
-    std::vector<std::uint32_t> ends;
+    std::vector<std::size_t> ends;
     int widest = 0;
     for (std::size_t begin = 0; begin < titles.size();) {
         std::size_t end = titles.find('\r', begin);
         if (end == std::string::npos)
             end = titles.size();
         widest = std::max(widest, lineWidth(std::string_view(titles).substr(begin, end - begin), metrics));
-        ends.push_back(static_cast<std::uint32_t>(end));
+        ends.push_back(end);
         begin = end + 1;
     }
 
@@ -67,13 +73,14 @@ void ResultModel::setTitles(std::string titles, const QFont& font)
 int ResultModel::lineWidth(std::string_view line, const QFontMetrics& metrics)
 {
     int width = 0;
-    for (std::size_t i = 0; i < line.size();) {
+    qsizetype characters = 0;
+    for (std::size_t i = 0; i < line.size() && characters <= MaxShownCharacters; ++characters) {
         const auto lead = static_cast<unsigned char>(line[i]);
         char32_t code = lead;
         std::size_t length = 1;
         if (lead >= 0xF0) {
-            // Characters beyond the first plane are rare: measure the whole line instead.
-            return std::max(width, metrics.horizontalAdvance(FromUtf8(line)));
+            // Characters beyond the first plane are rare: measure the shown line instead.
+            return std::max(width, metrics.horizontalAdvance(ShownText(line)));
         }
         if (lead >= 0xE0 && i + 2 < line.size()) {
             code = ((lead & 0x0FU) << 12) | ((line[i + 1] & 0x3FU) << 6) | (line[i + 2] & 0x3FU);

@@ -1,13 +1,96 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Cells as spreadsheets put them on the clipboard: cells separated by tabs, rows by line breaks, and a
-// cell that holds a tab, a line break or a double quote written in double quotes, its quotes doubled.
-using CellRange = std::vector<std::vector<std::string>>;
+// Cells as spreadsheets put them on the clipboard: cells separated by tabs, each row ended by a line
+// break, and a cell that holds a tab, a line break or a double quote written in double quotes, its
+// quotes doubled. Standard C++ only, for texts of any character type.
 
+using CellRow = std::vector<std::string>;
+using CellRange = std::vector<CellRow>;
+
+// Every row, even the last, ends with a line break, so that empty rows and cells at the end come back.
 [[nodiscard]] std::string WriteTabularText(const CellRange& rows);
-// Reads any text: one line break at the very end ends the last row and adds none.
+
+// One cell as it stands in a text: a quoted cell's characters between its quotes, where each doubled
+// quote stands for one.
+template <class Char> struct TabularCell {
+    std::basic_string_view<Char> raw;
+    bool quoted = false;
+
+    [[nodiscard]] std::basic_string<Char> text() const
+    {
+        if (!quoted)
+            return std::basic_string<Char>(raw);
+        std::basic_string<Char> out;
+        out.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            out += raw[i];
+            i += raw[i] == Char('"'); // the second quote of a pair
+        }
+        return out;
+    }
+};
+
+// Reads a text row by row and hands `keep(row, column, cell)` each cell of the first `columns`
+// columns; the other cells are skipped, never stored. One line break at the very end ends the last row
+// and adds none. Reading stops at the first row past `maxRows`: the result is the number of rows read,
+// maxRows + 1 when the text has more. The work is bounded by that row, not by the length of the text.
+//
+// A quote at the start of a cell opens a quoted cell only when its closing quote (the first one not
+// doubled) is followed by a tab, a line break or the end of the text; otherwise the cell is taken
+// as it stands up to the next tab or line break, as spreadsheets read it.
+template <class Char, class Keep>
+std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
+                            Keep&& keep)
+{
+    const auto isBreak = [](Char c) { return c == Char('\n') || c == Char('\r'); };
+    const auto isSeparator = [&](Char c) { return c == Char('\t') || isBreak(c); };
+    const std::size_t size = text.size();
+    if (size == 0)
+        return 0;
+    std::size_t row = 0;
+    std::size_t column = 0;
+    for (std::size_t i = 0;;) {
+        if (column == 0 && row == maxRows)
+            return maxRows + 1;
+        TabularCell<Char> cell;
+        std::size_t end = i;
+        if (i < size && text[i] == Char('"')) {
+            std::size_t close = i + 1;
+            while ((close = text.find(Char('"'), close)) != std::basic_string_view<Char>::npos &&
+                   close + 1 < size && text[close + 1] == Char('"'))
+                close += 2;
+            if (close != std::basic_string_view<Char>::npos &&
+                (close + 1 == size || isSeparator(text[close + 1]))) {
+                cell = {text.substr(i + 1, close - i - 1), true};
+                end = close + 1;
+            }
+        }
+        if (!cell.quoted) {
+            while (end < size && !isSeparator(text[end]))
+                ++end;
+            cell.raw = text.substr(i, end - i);
+        }
+        if (column < columns)
+            keep(row, column, cell);
+        if (end == size)
+            return row + 1;
+        if (text[end] == Char('\t')) {
+            ++column;
+            i = end + 1;
+            continue;
+        }
+        i = end + (text[end] == Char('\r') && end + 1 < size && text[end + 1] == Char('\n') ? 2 : 1);
+        if (i == size)
+            return row + 1;
+        ++row;
+        column = 0;
+    }
+}
+
+// The whole text as cells, with no limit: for texts of known, small size.
 [[nodiscard]] CellRange ReadTabularText(std::string_view text);

@@ -1,33 +1,36 @@
 #pragma once
 
+#include "MessageBox.h"
 #include "catalogue/CatalogueWindow.h"
 
 #include <QWidget>
 
 #include <functional>
 
-class BookTableModel;
+class BookTable;
+class CommandButton;
 class QFrame;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QTableView;
-class ResultModel;
+class ResultList;
+class YearsField;
 
 // The main window: the book table, the Add and Delete row buttons below it, and on the right the
 // list of recent titles, the years field and the Show button.
+//
+// No command runs inside another: while a command's message box is open, every command that would
+// change the table, the years field or the books is refused, whichever way it is asked for (a
+// button pressed by assistive technology runs even behind a modal box).
 class TForm1 final : public QWidget, public catalogue::CatalogueWindow {
     Q_OBJECT
 
 public:
-    using MessageHandler = std::function<void(const QString&)>;
+    // Shows a message and tells how the user closed it; `offerSkip` asks for the second button that
+    // skips the rest of a run's messages.
+    using MessageHandler = std::function<MessageAnswer(const QString& text, bool offerSkip)>;
 
     explicit TForm1(QWidget* parent = nullptr);
 
     // Where the window's messages go; by default a modal message box.
     void setMessageHandler(MessageHandler handler);
-    [[nodiscard]] BookTableModel& bookTable() const { return *bookTable_; }
-    [[nodiscard]] const ResultModel& result() const { return *result_; }
 
     [[nodiscard]] int RowCount() const override;
     [[nodiscard]] std::string_view Cell(int column, int row) const override;
@@ -35,14 +38,14 @@ public:
     void ShowMessage(std::string_view text) override;
 
     // The controls, owned by the window.
-    QTableView* StringGrid1;
+    BookTable* StringGrid1;
     QFrame* Panel1;
     QFrame* Panel2;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QLineEdit* Edit1;
-    QListView* Label1;
+    CommandButton* Button1;
+    CommandButton* Button2;
+    CommandButton* Button3;
+    YearsField* Edit1;
+    ResultList* Label1;
 
 public slots:
     void FormCreate();
@@ -50,20 +53,15 @@ public slots:
     void Button2Click();
     void Button3Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void SetUpTable();
-    void SetUpResultList();
-    void SetRowCount(int rows);
-    // The clipboard and the Delete key on the table, and copying from the result list.
-    void CopyCells();
-    void PasteCells();
-    void ClearCells();
-    void CopyTitles();
+    class Freeze;
+    MessageAnswer showFrozen(const QString& text, bool offerSkip);
 
-    BookTableModel* bookTable_;
-    ResultModel* result_;
     MessageHandler showMessage_;
+    int frozen_ = 0; // commands running that wait on a message
+    // Within one Show: the data row of the last year cell read, which a year message is about; how
+    // many year messages were shown; whether the user chose to skip the rest.
+    mutable int yearRow_ = 0;
+    int yearMessages_ = 0;
+    bool skipYearMessages_ = false;
 };

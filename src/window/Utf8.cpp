@@ -1,5 +1,7 @@
 #include "Utf8.h"
 
+#include <QStringEncoder>
+
 #include <cstring>
 
 namespace {
@@ -42,6 +44,16 @@ bool IsContinuation(unsigned char byte)
 
 std::string ToUtf8(QStringView text)
 {
+    if (text.isValidUtf16()) {
+        // No lone surrogate: Qt's own encoder writes the same bytes, much faster.
+        std::size_t length = 0;
+        for (const QChar unit : text)
+            length += unit.unicode() < 0x80 ? 1 : unit.unicode() < 0x800 ? 2 : unit.isSurrogate() ? 2 : 3;
+        std::string out(length, '\0');
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        encoder.appendToBuffer(out.data(), text);
+        return out;
+    }
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
     const qsizetype size = text.size();

@@ -41,7 +41,7 @@ private slots:
                                 QStringLiteral("עברית ومعها العربية"),
                                 QStringLiteral("👨‍👩‍👧 😀"),
                                 QStringLiteral("&amp; <b>bold</b> &&")};
-        form->bookTable().setDataRowCount(static_cast<int>(texts.size()));
+        model().setDataRowCount(static_cast<int>(texts.size()));
         for (int row = 0; row < texts.size(); ++row) {
             setCell(0, row, texts[row]);
             setCell(1, row, texts[row]);
@@ -57,7 +57,7 @@ private slots:
     void hundredThousandValidRowsAreAllListed()
     {
         constexpr int rows = 100'000;
-        form->bookTable().setDataRowCount(rows);
+        model().setDataRowCount(rows);
         for (int row = 0; row < rows; ++row) {
             setCell(0, row, QString::number(row));
             setCell(2, row, QString::number(2000 + row % 15));
@@ -73,7 +73,7 @@ private slots:
     void everyWrongYearOfAThousandIsReportedInRowOrder()
     {
         constexpr int rows = 1'000;
-        form->bookTable().setDataRowCount(rows);
+        model().setDataRowCount(rows);
         for (int row = 0; row < rows; ++row) {
             setCell(0, row, QStringLiteral("Книга %1").arg(row));
             setCell(2, row, row % 2 == 0 ? QStringLiteral("20") : QStringLiteral("20г0"));

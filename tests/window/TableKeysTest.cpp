@@ -11,7 +11,7 @@ private:
     static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
     void fill(const QList<QStringList>& rows)
     {
-        form->bookTable().setDataRowCount(static_cast<int>(rows.size()));
+        model().setDataRowCount(static_cast<int>(rows.size()));
         for (int row = 0; row < rows.size(); ++row)
             for (int column = 0; column < rows[row].size(); ++column)
                 setCell(column, row, rows[row][column]);
@@ -39,7 +39,7 @@ private slots:
         selectBlock(1, 0, 3, 1);
         press(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboard().text(),
-                 QStringLiteral("Толстой\t1869\tРусский вестник\n\"line\nbreak\"\t\"\"\"quoted\"\"\"\t"));
+                 QStringLiteral("Толстой\t1869\tРусский вестник\n\"line\nbreak\"\t\"\"\"quoted\"\"\"\t\n"));
 
         selectBlock(1, 0, 3, 1);
         press(Qt::Key_Delete);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct TabularCase {
+    const char* name;
     std::string text;
     CellRange cells;
 };
@@ -16,24 +19,53 @@ TEST_P(ReadTabularTextTest, ReadsWhatSpreadsheetsWrite)
     EXPECT_EQ(ReadTabularText(GetParam().text), GetParam().cells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ReadTabularTextTest,
-                         testing::Values(TabularCase{"", {}}, TabularCase{"a", {{"a"}}},
-                                         TabularCase{"a\tb\nc\td", {{"a", "b"}, {"c", "d"}}},
-                                         TabularCase{"a\tb\r\nc\td\r\n", {{"a", "b"}, {"c", "d"}}},
-                                         TabularCase{"a\n\nb", {{"a"}, {""}, {"b"}}},
-                                         TabularCase{"\t\n", {{"", ""}}},
-                                         TabularCase{"\"x\ty\"\t\"line\nbreak\"\t\"say \"\"hi\"\"\"",
-                                                     {{"x\ty", "line\nbreak", "say \"hi\""}}},
-                                         TabularCase{"a\"b\t\"\"", {{"a\"b", ""}}},
-                                         TabularCase{"\"open\ttab", {{"open\ttab"}}},
-                                         TabularCase{"\"q\"tail\tz", {{"qtail", "z"}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadTabularTextTest,
+    testing::Values(TabularCase{"Empty", "", {}}, TabularCase{"OneCell", "a", {{"a"}}},
+                    TabularCase{"TwoRows", "a\tb\nc\td", {{"a", "b"}, {"c", "d"}}},
+                    TabularCase{"WindowsLineEnds", "a\tb\r\nc\td\r\n", {{"a", "b"}, {"c", "d"}}},
+                    TabularCase{"EmptyRowsKept", "a\n\n\n", {{"a"}, {""}, {""}}},
+                    TabularCase{"OneEmptyCell", "\n", {{""}}}, TabularCase{"TrailingTab", "\t\n", {{"", ""}}},
+                    TabularCase{"QuotedCells",
+                                "\"x\ty\"\t\"line\nbreak\"\t\"say \"\"hi\"\"\"",
+                                {{"x\ty", "line\nbreak", "say \"hi\""}}},
+                    TabularCase{"QuoteInsideACell", "a\"b\t\"\"", {{"a\"b", ""}}},
+                    // A quote that does not close before a separator is part of the text.
+                    TabularCase{"QuotedWordThenText",
+                                "\"Хоббит\", или Туда и обратно\tТолкин",
+                                {{"\"Хоббит\", или Туда и обратно", "Толкин"}}},
+                    TabularCase{"UnclosedQuote", "\"open\ttab\nnext", {{"\"open", "tab"}, {"next"}}},
+                    TabularCase{"QuoteThenTail", "\"q\"tail\tz", {{"\"q\"tail", "z"}}}),
+    [](const testing::TestParamInfo<TabularCase>& info) { return info.param.name; });
+
+TEST(ReadTabularTextTest, StopsAtTheFirstRowPastTheLimitAndSkipsColumnsPastTheLast)
+{
+    std::vector<std::string> kept;
+    const auto keep = [&](std::size_t row, std::size_t column, const TabularCell<char>& cell) {
+        kept.push_back(std::to_string(row) + ":" + std::to_string(column) + "=" + cell.text());
+    };
+    EXPECT_EQ(ReadTabularText(std::string_view("a\tb\tc\nd\te\n"), 2, 2, keep), 2U);
+    EXPECT_EQ(kept, (std::vector<std::string>{"0:0=a", "0:1=b", "1:0=d", "1:1=e"}));
+
+    kept.clear();
+    const std::string breaks(1'000'000, '\n');
+    EXPECT_EQ(ReadTabularText(std::string_view(breaks), 3, 4, keep), 4U);
+    EXPECT_EQ(kept.size(), 3U);
+
+    // One unclosed quote at the start does not merge the rows below into one cell.
+    kept.clear();
+    EXPECT_EQ(ReadTabularText(std::string_view("\"a\nb\nc\nd\n"), 3, 4, keep), 4U);
+}
 
 TEST(WriteTabularTextTest, ReadsBackAsTheSameCells)
 {
     const CellRange cells{{"Война и мир", "a\tb", ""}, {"line\nbreak", "\"quoted\"", "cr\r"}, {"", "", "x"}};
     const std::string text = WriteTabularText(cells);
-    EXPECT_EQ(text, "Война и мир\t\"a\tb\"\t\n\"line\nbreak\"\t\"\"\"quoted\"\"\"\t\"cr\r\"\n\t\tx");
+    EXPECT_EQ(text, "Война и мир\t\"a\tb\"\t\n\"line\nbreak\"\t\"\"\"quoted\"\"\"\t\"cr\r\"\n\t\tx\n");
     EXPECT_EQ(ReadTabularText(text), cells);
+
+    for (const CellRange& edge : {CellRange{{"a"}, {""}, {""}}, CellRange{{""}}, CellRange{{"\"x\"y"}}})
+        EXPECT_EQ(ReadTabularText(WriteTabularText(edge)), edge);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "catalogue/Books.h"
+#include "window/BookTable.h"
 #include "window/BookTableModel.h"
+#include "window/CommandButton.h"
+#include "window/ResultList.h"
 #include "window/ResultModel.h"
 #include "window/Unit1.h"
+#include "window/YearsField.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,13 +33,17 @@ protected:
         catalogue::Books.clear();
         messages.clear();
         form = std::make_unique<TForm1>();
-        form->setMessageHandler([this](const QString& text) { messages.append(text); });
+        form->setMessageHandler([this](const QString& text, bool) {
+            messages.append(text);
+            return MessageAnswer::Ok;
+        });
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
     void closeWindow() { form.reset(); }
 
-    QTableView& table() const { return *form->StringGrid1; }
+    BookTable& table() const { return *form->StringGrid1; }
+    BookTableModel& model() const { return form->StringGrid1->cells(); }
     // Whether a cell's editor is open and has the keyboard focus.
     bool editing() const
     {
@@ -49,10 +57,9 @@ protected:
     // Writes a cell as a finished edit does, for tables too large to type.
     void setCell(int column, int dataRow, const QString& text)
     {
-        BookTableModel& model = form->bookTable();
-        QVERIFY(model.setData(model.index(dataRow, column), text, Qt::EditRole));
+        QVERIFY(model().setData(model().index(dataRow, column), text, Qt::EditRole));
     }
-    QStringList result() const { return form->result().titles(); }
+    QStringList result() const { return form->Label1->result().titles(); }
 
     void clickCell(int column, int dataRow, Qt::KeyboardModifiers modifiers = {})
     {

@@ -262,7 +262,7 @@ private slots:
 
     void realMessageBoxIsModalAndClosesWithOk()
     {
-        form->setMessageHandler([](const QString& text) { ShowModalMessage(text); });
+        form->setMessageHandler(ShowModalMessage);
         QString shownText;
         QString shownTitle;
         int buttons = 0;

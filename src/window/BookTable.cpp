@@ -1,0 +1,289 @@
+#include "BookTable.h"
+
+#include "BookTableModel.h"
+#include "CellDelegate.h"
+#include "TableEdits.h"
+#include "TabularText.h"
+#include "Utf8.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+
+#include <string_view>
+
+namespace {
+
+constexpr int RowHeight = 24;
+
+} // namespace
+
+BookTable::BookTable(QWidget* parent) : QTableView(parent), model_(new BookTableModel(this))
+{
+    setModel(model_);
+    auto* delegate = new CellDelegate(this);
+    setItemDelegate(delegate);
+    connect(delegate, &CellDelegate::editFinished, this, &BookTable::cellEdited);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+    horizontalHeader()->setFixedHeight(RowHeight);
+    // Columns start at the widths the window gives them and can be dragged wider or narrower.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setMinimumSectionSize(16);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    setTabKeyNavigation(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAccessibleName(QStringLiteral("Книги"));
+    setAccessibleDescription(
+        QStringLiteral("Книги по одной в строке: название, автор, год издания, издательство"));
+
+    undoStack_.setUndoLimit(UndoLimit);
+    undo_ = addCommand(QStringLiteral("Отменить"), {QKeySequence::Undo}, nullptr);
+    connect(undo_, &QAction::triggered, &undoStack_, &QUndoStack::undo);
+    redo_ = addCommand(QStringLiteral("Повторить"),
+                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                       nullptr);
+    connect(redo_, &QAction::triggered, &undoStack_, &QUndoStack::redo);
+    menu_.append(nullptr);
+    addCommand(QStringLiteral("Вырезать"), {QKeySequence::Cut}, &BookTable::cut);
+    addCommand(QStringLiteral("Копировать"), {QKeySequence::Copy}, &BookTable::copy);
+    addCommand(QStringLiteral("Вставить"), {QKeySequence::Paste}, &BookTable::paste);
+    addCommand(QStringLiteral("Очистить"), {QKeySequence(Qt::Key_Delete)}, &BookTable::clear);
+    menu_.append(nullptr);
+    addCommand(QStringLiteral("Вставить строку"),
+               {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+               &BookTable::insertRow);
+    addCommand(QStringLiteral("Удалить строки"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+               &BookTable::removeRows);
+    connect(&undoStack_, &QUndoStack::canUndoChanged, this, &BookTable::updateActions);
+    connect(&undoStack_, &QUndoStack::canRedoChanged, this, &BookTable::updateActions);
+    updateActions();
+
+    // Tab and Shift+Tab move between cells; with Ctrl they leave the table, also from an open editor.
+    for (const bool forward : {true, false}) {
+        auto* leaveAction = new QAction(this);
+        leaveAction->setShortcuts(
+            forward ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Tab)}
+                    : QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                          QKeySequence(Qt::CTRL | Qt::Key_Backtab)});
+        leaveAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(leaveAction, &QAction::triggered, this, [this, forward] { leave(forward); });
+        addAction(leaveAction);
+    }
+
+    model_->setDataRowCount(1);
+}
+
+QAction* BookTable::addCommand(const QString& text, const QList<QKeySequence>& keys,
+                               void (BookTable::*command)())
+{
+    auto* action = new QAction(text, this);
+    action->setShortcuts(keys);
+    // Keys typed into an open cell editor stay with the editor.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    if (command != nullptr)
+        connect(action, &QAction::triggered, this, command);
+    addAction(action);
+    menu_.append(action);
+    return action;
+}
+
+int BookTable::RowCount() const
+{
+    return model_->rowCount() + 1;
+}
+
+void BookTable::setRowCount(int rows)
+{
+    rows = std::max(rows, 1);
+    if (frozen_ || rows == RowCount())
+        return;
+    const QString name =
+        rows > RowCount() ? QStringLiteral("Добавить строку") : QStringLiteral("Удалить строку");
+    undoStack_.push(new CellsEdit(*model_, {0, 0, {}, {}, model_->rowCount(), rows - 1}, name));
+}
+
+void BookTable::setFrozen(bool frozen)
+{
+    frozen_ = frozen;
+    model_->setLocked(frozen);
+    updateActions();
+}
+
+void BookTable::updateActions()
+{
+    for (QAction* action : std::as_const(menu_))
+        if (action != nullptr)
+            action->setEnabled(!frozen_);
+    undo_->setEnabled(!frozen_ && undoStack_.canUndo());
+    redo_->setEnabled(!frozen_ && undoStack_.canRedo());
+}
+
+QRect BookTable::selectedBlock() const
+{
+    QRect block;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        block |= QRect(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom()));
+    if (block.isEmpty() && currentIndex().isValid())
+        block = QRect(currentIndex().column(), currentIndex().row(), 1, 1);
+    return block;
+}
+
+void BookTable::copy()
+{
+    const QRect block = selectedBlock();
+    if (block.isEmpty())
+        return;
+    CellRange cells;
+    cells.reserve(static_cast<std::size_t>(block.height()));
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        auto& line = cells.emplace_back();
+        for (int column = block.left(); column <= block.right(); ++column)
+            line.emplace_back(model_->cellText(column, row));
+    }
+    QGuiApplication::clipboard()->setText(FromUtf8(WriteTabularText(cells)));
+}
+
+void BookTable::cut()
+{
+    if (frozen_)
+        return;
+    copy();
+    clearCells(QStringLiteral("Вырезать"));
+}
+
+void BookTable::paste()
+{
+    if (frozen_)
+        return;
+    const QString text = QGuiApplication::clipboard()->text();
+    const QRect block = selectedBlock();
+    const int firstRow = block.isEmpty() ? 0 : block.top();
+    const int firstColumn = block.isEmpty() ? 0 : block.left();
+    const int room = BookTableModel::ColumnCount - firstColumn;
+
+    // Cells are read and converted only as far as the table can take them.
+    std::vector<std::string> texts;
+    int width = 0;
+    const std::u16string_view utf16(reinterpret_cast<const char16_t*>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    const std::size_t rows = ReadTabularText(
+        utf16, MaxPastedRows, static_cast<std::size_t>(room),
+        [&](std::size_t row, std::size_t column, const TabularCell<char16_t>& cell) {
+            const std::size_t at = row * static_cast<std::size_t>(room) + column;
+            if (texts.size() <= at)
+                texts.resize((row + 1) * static_cast<std::size_t>(room));
+            const std::u16string unquoted = cell.quoted ? cell.text() : std::u16string();
+            const std::u16string_view chars = cell.quoted ? std::u16string_view(unquoted) : cell.raw;
+            texts[at] = ToUtf8(QStringView(chars.data(), static_cast<qsizetype>(chars.size())));
+            width = std::max(width, static_cast<int>(column) + 1);
+        });
+    if (rows == 0)
+        return;
+    if (rows > static_cast<std::size_t>(MaxPastedRows)) {
+        if (showMessage_)
+            showMessage_(
+                QStringLiteral("Вставить можно не более 100 000 строк за раз, а в буфере обмена их больше. "
+                               "Ничего не вставлено."));
+        return;
+    }
+    texts.resize(rows * static_cast<std::size_t>(room));
+    CellBlock pasted{width, {}};
+    pasted.texts.reserve(rows * static_cast<std::size_t>(width));
+    for (std::size_t row = 0; row < rows; ++row)
+        for (int column = 0; column < width; ++column)
+            pasted.texts.push_back(
+                std::move(texts[row * static_cast<std::size_t>(room) + static_cast<std::size_t>(column)]));
+    texts = {};
+
+    const int pastedRows = static_cast<int>(rows);
+    CellsEdit::Change change{
+        firstRow,          firstColumn,        model_->cells(firstRow, firstColumn, pastedRows, width),
+        std::move(pasted), model_->rowCount(), std::max(model_->rowCount(), firstRow + pastedRows)};
+    undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Вставить")));
+    selectionModel()->select(
+        QItemSelection(model_->index(firstRow, firstColumn),
+                       model_->index(firstRow + pastedRows - 1, firstColumn + width - 1)),
+        QItemSelectionModel::ClearAndSelect);
+}
+
+void BookTable::clear()
+{
+    clearCells(QStringLiteral("Очистить"));
+}
+
+void BookTable::clearCells(const QString& name)
+{
+    const QRect block = selectedBlock();
+    if (frozen_ || block.isEmpty())
+        return;
+    CellBlock empty{block.width(), std::vector<std::string>(static_cast<std::size_t>(block.width()) *
+                                                            static_cast<std::size_t>(block.height()))};
+    CellsEdit::Change change{block.top(),
+                             block.left(),
+                             model_->cells(block.top(), block.left(), block.height(), block.width()),
+                             std::move(empty),
+                             model_->rowCount(),
+                             model_->rowCount()};
+    undoStack_.push(new CellsEdit(*model_, std::move(change), name));
+}
+
+void BookTable::insertRow()
+{
+    if (frozen_)
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    undoStack_.push(RowsEdit::insertion(*model_, row, 1));
+    setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
+}
+
+void BookTable::removeRows()
+{
+    const QRect block = selectedBlock();
+    if (frozen_ || block.isEmpty())
+        return;
+    undoStack_.push(RowsEdit::removal(*model_, block.top(), block.height()));
+}
+
+void BookTable::cellEdited(const QModelIndex& index, const QString& before, const QString& after)
+{
+    CellsEdit::Change change{index.row(),          index.column(),     {1, {ToUtf8(before)}},
+                             {1, {ToUtf8(after)}}, model_->rowCount(), model_->rowCount()};
+    undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Изменить ячейку"), true));
+}
+
+void BookTable::leave(bool forward)
+{
+    QWidget* next = this;
+    do {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+    } while (next != this && (isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) ||
+                              !next->isEnabled() || !next->isVisibleTo(window())));
+    if (next != this)
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void BookTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    for (QAction* action : std::as_const(menu_)) {
+        if (action == nullptr)
+            menu.addSeparator();
+        else
+            menu.addAction(action);
+    }
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+// The background of an entry that a Show run rejected: a translucent red that stands out over a light
+// and over a dark base alike.
+[[nodiscard]] inline QColor MarkColor()
+{
+    return {230, 40, 40, 110};
+}
+
+// The same mark laid over a palette's base, for widgets that paint their own background.
+[[nodiscard]] inline QPalette MarkedPalette(QPalette palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const QColor mark = MarkColor();
+    const double a = mark.alphaF();
+    const auto mix = [a](int under, int over) { return static_cast<int>(under * (1 - a) + over * a); };
+    palette.setColor(QPalette::Base, QColor(mix(base.red(), mark.red()), mix(base.green(), mark.green()),
+                                            mix(base.blue(), mark.blue())));
+    return palette;
+}
