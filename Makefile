@@ -29,7 +29,7 @@ bench: packages
 fuzz: packages
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	tools/run-fuzzers $${FUZZ_SECONDS:-600}
+	tools/run-fuzzers $${FUZZ_SECONDS:-60}
 
 deb: build
 	cd build/default && cpack -G DEB

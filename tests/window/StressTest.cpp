@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "window/ShownText.h"
+
 #include <QClipboard>
 
 // Large and unusual input through the window: nothing may crash, and every text comes back as typed.
@@ -110,6 +112,72 @@ private slots:
             QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(form->StringGrid1->model()->index(0, 0).data().toString(), QStringLiteral("first"));
         QCOMPARE(form->StringGrid1->model()->index(10'000, 0).data().toString(), QStringLiteral("last"));
+    }
+
+    void pasteIsBoundedByWhatItMayWrite()
+    {
+        setCell(0, 0, "keep");
+        table().setFocus();
+        table().setCurrentIndex(model().index(0, 0));
+        // Line breaks past the row limit: a message, and nothing written.
+        QGuiApplication::clipboard()->setText(QString(16 << 20, QLatin1Char('\n')));
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(form->RowCount(), 2);
+        QCOMPARE(cell(0, 0), QStringLiteral("keep"));
+        // An unclosed quote at the start does not hide the rows below it from the limit.
+        QString quoted = QStringLiteral("\"");
+        for (int row = 0; row <= BookTable::MaxPastedRows; ++row)
+            quoted += QStringLiteral("t\t2000\n");
+        QGuiApplication::clipboard()->setText(quoted);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(cell(0, 0), QStringLiteral("keep"));
+
+        // Tabs past the last column: only the table's four cells are written.
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\tb") + QString(16 << 20, QLatin1Char('\t')) +
+                                              QStringLiteral("z"));
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(form->RowCount(), 2);
+        QCOMPARE(cell(0, 0), QStringLiteral("a"));
+        QCOMPARE(cell(1, 0), QStringLiteral("b"));
+        QCOMPARE(cell(3, 0), QString());
+    }
+
+    void longTextsAreDrawnInPartAndKeptWhole()
+    {
+        const QString big = QString(1 << 20, QChar(u'Ж')) + QStringLiteral("end");
+        setCell(0, 0, big);
+        setCell(2, 0, "2010");
+        const QString shown = model().index(0, 0).data(Qt::DisplayRole).toString();
+        QVERIFY(shown.size() <= MaxShownCharacters + 1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QCOMPARE(model().index(0, 0).data(Qt::EditRole).toString(), big);
+        table().grab();
+
+        table().setFocus();
+        table().setCurrentIndex(model().index(0, 0));
+        press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), big + QLatin1Char('\n'));
+
+        show("10");
+        const QAbstractItemModel& listed = *form->Label1->model();
+        QVERIFY(listed.index(0, 0).data().toString().size() <= MaxShownCharacters + 1);
+        QCOMPARE(result(), QStringList{big});
+        form->Label1->grab();
+        form->Label1->setFocus();
+        form->Label1->selectAll();
+        press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), big);
+    }
+
+    void resultMeasuresInAnyFont()
+    {
+        ResultModel titles;
+        titles.setTitles("Книга\rBook\r", QFont());
+        QCOMPARE(titles.rowCount(), 2);
+        QVERIFY(titles.index(0).data(Qt::SizeHintRole).toSize().width() > 0);
     }
 };
 

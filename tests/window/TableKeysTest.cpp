@@ -2,12 +2,40 @@
 
 #include <QClipboard>
 #include <QListView>
+#include <QMenu>
+#include <QTimer>
+#include <QToolTip>
 
 // The clipboard, Delete and Enter as people use them on a table, with the real clipboard.
 class TableKeysTest : public WindowFixture {
     Q_OBJECT
 
 private:
+    // The entries of a widget's context menu, read from the menu as it opens.
+    static QList<QAction*> contextMenu(QWidget* widget)
+    {
+        QList<QAction*> entries;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu != nullptr) {
+                entries = menu->actions();
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(widget->isWidgetType() && qobject_cast<QAbstractScrollArea*>(widget)
+                                    ? qobject_cast<QAbstractScrollArea*>(widget)->viewport()
+                                    : widget,
+                                &event);
+        return entries;
+    }
+    QAction* menuEntry(const QString& text) const
+    {
+        for (QAction* action : table().actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
     static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
     void fill(const QList<QStringList>& rows)
     {
@@ -144,6 +172,206 @@ private slots:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, titleAt(0));
         press(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboard().text(), QStringLiteral("A\nC"));
+    }
+
+    void pasteLandsAtTheTopLeftOfTheSelectedBlock()
+    {
+        fill({{"a", "b", "c", "d"}, {"e", "f", "g", "h"}, {"i", "j", "k", "l"}});
+        clipboard().setText(QStringLiteral("X\tY\n"));
+        // A block dragged from the bottom right up.
+        selectBlock(2, 2, 1, 1);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(cell(1, 1), QStringLiteral("X"));
+        QCOMPARE(cell(2, 1), QStringLiteral("Y"));
+        QCOMPARE(cell(1, 2), QStringLiteral("j"));
+
+        // One empty cell copied and pasted clears the cell it lands on.
+        clickCell(3, 2);
+        press(Qt::Key_Delete);
+        press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard().text(), QStringLiteral("\n"));
+        clickCell(0, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(cell(0, 0), QString());
+        QCOMPARE(cell(1, 0), QStringLiteral("b"));
+        QCOMPARE(form->RowCount(), 4);
+    }
+
+    void ctrlTabLeavesTheTableBothWays()
+    {
+        clickCell(1, 0);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex().column(), 2);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+
+        clickCell(0, 0);
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form->Button2);
+
+        // Also from a cell being edited, which keeps what was typed.
+        clickCell(0, 0);
+        typeText("Книга");
+        QVERIFY(editing());
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+        QCOMPARE(cell(0, 0), QStringLiteral("Книга"));
+        QCOMPARE(table().undoStack().count(), 1);
+    }
+
+    void everyChangeOfTheTableUndoesAndRedoes()
+    {
+        fill({{"a", "b", "c", "d"}});
+        table().undoStack().clear();
+        const auto undo = [] { press(Qt::Key_Z, Qt::ControlModifier); };
+        const auto redo = [] { press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+
+        // A finished cell edit is one step, however many keys it took.
+        clickCell(0, 0);
+        press(Qt::Key_F2);
+        press(Qt::Key_End);
+        typeText("xyz");
+        press(Qt::Key_Return);
+        QCOMPARE(cell(0, 0), QStringLiteral("axyz"));
+        QCOMPARE(table().undoStack().count(), 1);
+        undo();
+        QCOMPARE(cell(0, 0), QStringLiteral("a"));
+        redo();
+        QCOMPARE(cell(0, 0), QStringLiteral("axyz"));
+
+        // Delete clears, Add row and Delete row change the rows; each is one step.
+        selectBlock(1, 0, 2, 0);
+        press(Qt::Key_Delete);
+        QCOMPARE(cell(1, 0), QString());
+        undo();
+        QCOMPARE(cell(1, 0), QStringLiteral("b"));
+        QCOMPARE(cell(2, 0), QStringLiteral("c"));
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->RowCount(), 1);
+        table().setFocus();
+        undo();
+        QCOMPARE(form->RowCount(), 2);
+        QCOMPARE(cell(3, 0), QStringLiteral("d"));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->RowCount(), 3);
+        table().setFocus();
+        undo();
+        QCOMPARE(form->RowCount(), 2);
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 3);
+
+        // A paste that adds rows comes undone whole: its cells and the row count.
+        clipboard().setText(QStringLiteral("p\tq\nr\ts\nt\tu\nv\tw\n"));
+        clickCell(0, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 5);
+        QCOMPARE(cell(1, 3), QStringLiteral("w"));
+        undo();
+        QCOMPARE(form->RowCount(), 3);
+        QCOMPARE(cell(0, 0), QStringLiteral("axyz"));
+        QCOMPARE(cell(1, 1), QString());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(cell(0, 3), QString()); // the undone paste left nothing in the store
+        table().setFocus();
+        undo();
+        redo();
+        undo();
+
+        // The undo steps are also in the context menu.
+        QCOMPARE(menuEntry(QStringLiteral("Отменить"))->isEnabled(), true);
+        menuEntry(QStringLiteral("Отменить"))->trigger();
+        QCOMPARE(form->RowCount(), 2);
+        QCOMPARE(cell(3, 0), QStringLiteral("d"));
+    }
+
+    void undoOfAPasteOverAHundredThousandRows()
+    {
+        fill({{"keep", "", "", ""}});
+        QString rows;
+        for (int row = 0; row < BookTable::MaxPastedRows; ++row)
+            rows += QStringLiteral("t%1\ta\t2000\tp\n").arg(row);
+        clipboard().setText(rows);
+        clickCell(0, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), BookTable::MaxPastedRows + 1);
+        QCOMPARE(cell(0, 99'999), QStringLiteral("t99999"));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 2);
+        QCOMPARE(cell(0, 0), QStringLiteral("keep"));
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(cell(0, 99'999), QStringLiteral("t99999"));
+    }
+
+    void rowsInsertedAndRemovedInTheMiddle()
+    {
+        fill({{"1", "", "", ""}, {"2", "", "", ""}, {"3", "", "", ""}, {"4", "", "", ""}});
+        clickCell(0, 1);
+        press(Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 6);
+        QCOMPARE(cell(0, 1), QString());
+        QCOMPARE(cell(0, 2), QStringLiteral("2"));
+        QCOMPARE(table().currentIndex().row(), 1);
+
+        selectBlock(0, 2, 1, 3);
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 4);
+        QCOMPARE(cell(0, 0), QStringLiteral("1"));
+        QCOMPARE(cell(0, 1), QString());
+        QCOMPARE(cell(0, 2), QStringLiteral("4"));
+
+        // Rows below move up, the stored ones too: Delete row then Add row still brings back the
+        // bottom row, and Add row after a removal in the middle shows what was stored below.
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->RowCount(), 3);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(cell(0, 2), QStringLiteral("4"));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(cell(0, 3), QString());
+
+        table().setFocus();
+        press(Qt::Key_Z, Qt::ControlModifier); // Add row
+        press(Qt::Key_Z, Qt::ControlModifier); // Add row
+        press(Qt::Key_Z, Qt::ControlModifier); // Delete row
+        press(Qt::Key_Z, Qt::ControlModifier); // the removal
+        QCOMPARE(form->RowCount(), 6);
+        QCOMPARE(cell(0, 2), QStringLiteral("2"));
+        QCOMPARE(cell(0, 3), QStringLiteral("3"));
+        press(Qt::Key_Z, Qt::ControlModifier); // the insertion
+        QCOMPARE(form->RowCount(), 5);
+        QCOMPARE(cell(0, 1), QStringLiteral("2"));
+    }
+
+    void contextMenusOfferTheCommandsInRussian()
+    {
+        QStringList entries;
+        for (QAction* action : contextMenu(&table()))
+            entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(entries, (QStringList{"Отменить", "Повторить", "-", "Вырезать", "Копировать", "Вставить",
+                                       "Очистить", "-", "Вставить строку", "Удалить строки"}));
+        entries.clear();
+        for (QAction* action : contextMenu(form->Label1))
+            entries.append(action->text());
+        QCOMPARE(entries, (QStringList{"Копировать", "Выделить всё"}));
+    }
+
+    void aCutTitleShowsWholeInItsToolTip()
+    {
+        const QString title = QStringLiteral("Приключения Тома Сойера и Гекльберри Финна");
+        fill({{title, "Твен", "", ""}});
+        const QRect titleCell = table().visualRect(model().index(0, 0));
+        QHelpEvent help(QEvent::ToolTip, titleCell.center(),
+                        table().viewport()->mapToGlobal(titleCell.center()));
+        QApplication::sendEvent(table().viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().contains(title));
+
+        // A text that fits needs no tool tip.
+        const QRect authorCell = table().visualRect(model().index(0, 1));
+        QHelpEvent fits(QEvent::ToolTip, authorCell.center(),
+                        table().viewport()->mapToGlobal(authorCell.center()));
+        QApplication::sendEvent(table().viewport(), &fits);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "window/QtTexts.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
@@ -287,6 +288,193 @@ private slots:
         QCOMPARE(shownTitle, ApplicationTitle());
         QCOMPARE(buttons, 1);
         QVERIFY(readable);
+    }
+
+    void wholeJobWithTheKeyboardOnly()
+    {
+        // The real message box, answered with Enter as it opens.
+        form->setMessageHandler([this](const QString& text, bool offerSkip) {
+            messages.append(text);
+            QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+            return ShowModalMessage(text, offerSkip);
+        });
+        QCOMPARE(QApplication::focusWidget(), &table());
+        // To the Add row button, backwards out of the table, and press it twice.
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form->Button1);
+        press(Qt::Key_Return);
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(form->RowCount(), 4);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &table());
+        const QStringList titles{"Первая", "Вторая", "Третья"};
+        const QStringList years{"2001", "199", "2010"};
+        for (int row = 0; row < 3; ++row) {
+            table().setCurrentIndex(model().index(row, 0));
+            typeText(titles[row]);
+            press(Qt::Key_Tab);
+            press(Qt::Key_Tab);
+            typeText(years[row]);
+            press(Qt::Key_Return);
+        }
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        typeText("15");
+        press(Qt::Key_Return);
+        // A window manager gives the window back its focus when the box closes; offscreen, the test does.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(messages, QStringList{YearLength});
+        QCOMPARE(result(), (QStringList{"Первая", "Третья"}));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Label1);
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Первая\nТретья"));
+    }
+
+    void screenReadersAreToldWhatEachControlIsFor()
+    {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form1"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&table())->text(QAccessible::Name),
+                 QStringLiteral("Книги"));
+        QAccessibleInterface* show = QAccessible::queryAccessibleInterface(form->Button3);
+        QCOMPARE(show->text(QAccessible::Name), QStringLiteral("Button3"));
+        QCOMPARE(show->text(QAccessible::Description),
+                 QStringLiteral("Показать книги, изданные за последние N лет"));
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{form->Button1, form->Button2, form->Edit1, form->Label1}) {
+            QAccessibleInterface* access = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(!access->text(QAccessible::Name).isEmpty() &&
+                         !access->text(QAccessible::Description).isEmpty(),
+                     control->metaObject()->className());
+        }
+    }
+
+    void aThousandWrongYearsTakeTwoAnswers()
+    {
+        constexpr int rows = 1'000;
+        model().setDataRowCount(rows);
+        for (int row = 0; row < rows; ++row) {
+            setCell(0, row, QStringLiteral("Книга %1").arg(row));
+            setCell(2, row, row % 10 == 9 ? QStringLiteral("2010") : QStringLiteral("20г0"));
+        }
+        QList<bool> offered;
+        form->setMessageHandler([&](const QString& text, bool offerSkip) {
+            messages.append(text);
+            offered.append(offerSkip);
+            return offerSkip ? MessageAnswer::SkipTheRest : MessageAnswer::Ok;
+        });
+        show("10");
+        QCOMPARE(messages, (QStringList{YearNumber, YearNumber}));
+        QCOMPARE(offered, (QList<bool>{false, true}));
+        QCOMPARE(catalogue::Books.size(), std::size_t{rows});
+        for (int row = 0; row < rows; ++row)
+            QCOMPARE(catalogue::Books[static_cast<std::size_t>(row)].Year, row % 10 == 9 ? 2010 : 0);
+        QCOMPARE(result().size(), rows / 10);
+        QCOMPARE(result().back(), QStringLiteral("Книга 999"));
+        QCOMPARE(model().yearMark(998), YearNumber);
+
+        // The years message is still shown after the rest were skipped.
+        messages.clear();
+        show("1");
+        QCOMPARE(messages, (QStringList{YearNumber, YearNumber, YearsLength}));
+    }
+
+    void theSecondBoxOffersToSkipTheRest()
+    {
+        form->setMessageHandler(ShowModalMessage);
+        model().setDataRowCount(3);
+        for (int row = 0; row < 3; ++row)
+            setCell(2, row, "x");
+        QStringList seen;
+        // Closes each box as it opens: the first with Enter, the second with a click on its second button.
+        const std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            QStringList captions;
+            for (QAbstractButton* button : box->buttons())
+                captions.append(button->text().remove(QLatin1Char('&')));
+            seen.append(captions.join(QLatin1Char('+')));
+            if (box->buttons().size() == 1) {
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+                QTest::keyClick(box, Qt::Key_Return);
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == SkipTheRestCaption)
+                    QTest::mouseClick(button, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, answer);
+        show("10");
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0], QStringLiteral("OK"));
+        QVERIFY2(seen[1].contains(SkipTheRestCaption) && seen[1].contains(QStringLiteral("OK")),
+                 qPrintable(seen[1]));
+        QCOMPARE(catalogue::Books.size(), std::size_t{3});
+    }
+
+    void wrongEntriesAreMarkedWhereTheyAre()
+    {
+        model().setDataRowCount(6);
+        for (int row = 0; row < 6; ++row)
+            setCell(2, row, "2010");
+        setCell(2, 1, "20");
+        setCell(2, 4, "двад");
+        show("1");
+        const auto marked = [this] {
+            QList<int> rows;
+            for (int row = 0; row < model().rowCount(); ++row)
+                if (model().index(row, 2).data(Qt::BackgroundRole).isValid())
+                    rows.append(row);
+            return rows;
+        };
+        QCOMPARE(marked(), (QList<int>{1, 4}));
+        QCOMPARE(model().index(1, 2).data(Qt::ToolTipRole).toString(), YearLength);
+        QCOMPARE(model().index(4, 2).data(Qt::ToolTipRole).toString(), YearNumber);
+        QAccessibleTableInterface* grid = QAccessible::queryAccessibleInterface(&table())->tableInterface();
+        QCOMPARE(grid->cellAt(4, 2)->text(QAccessible::Description), YearNumber);
+        // Marks are not text: they never travel with a copy, nor change what a cell holds.
+        QCOMPARE(cell(2, 4), QStringLiteral("двад"));
+        QCOMPARE(form->Edit1->mark(), YearsLength);
+        QCOMPARE(form->Edit1->toolTip(), YearsLength);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Edit1)->text(QAccessible::Description),
+                 YearsLength);
+
+        // Editing a cell takes its mark away; so does editing the years field.
+        clickCell(2, 1);
+        typeText("2011");
+        press(Qt::Key_Return);
+        QCOMPARE(marked(), QList<int>{4});
+        QTest::mouseClick(form->Edit1, Qt::LeftButton);
+        press(Qt::Key_End);
+        typeText("0");
+        QVERIFY(form->Edit1->mark().isEmpty());
+        QVERIFY(form->Edit1->toolTip().isEmpty());
+
+        // The next Show recomputes every mark.
+        setCell(2, 0, "1");
+        setCell(2, 4, "2004");
+        show("10");
+        QCOMPARE(marked(), QList<int>{0});
+
+        // A row hidden by Delete row comes back unmarked.
+        setCell(2, 5, "");
+        show("10");
+        QCOMPARE(marked(), (QList<int>{0, 5}));
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(marked(), QList<int>{0});
     }
 };
 
