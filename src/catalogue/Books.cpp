@@ -24,6 +24,8 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
 {
     if (CountCharacters(text) != length)
         return {std::nullopt, lengthMessage};
+    // A valid text whose value is 404 is a number like any other: taking 404 as "not a number" would
+    // reject years such as 0404 or $194 that the user typed correctly.
     if (const auto value = ParseInteger(text))
         return {value, {}};
     return {std::nullopt, numberMessage};

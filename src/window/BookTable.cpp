@@ -87,6 +87,12 @@ BookTable::BookTable(QWidget* parent) : QTableView(parent), model_(new BookTable
     model_->setDataRowCount(1);
 }
 
+BookTable::~BookTable()
+{
+    // The stack empties itself as it goes, after the entries it would update.
+    undoStack_.disconnect(this);
+}
+
 QAction* BookTable::addCommand(const QString& text, const QList<QKeySequence>& keys,
                                void (BookTable::*command)())
 {

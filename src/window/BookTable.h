@@ -21,6 +21,7 @@ public:
     static constexpr int UndoLimit = 100;
 
     explicit BookTable(QWidget* parent = nullptr);
+    ~BookTable() override;
 
     [[nodiscard]] BookTableModel& cells() const { return *model_; }
     [[nodiscard]] QUndoStack& undoStack() { return undoStack_; }

@@ -13,6 +13,18 @@ namespace {
 // Where an open editor keeps the cell's text from before the edit.
 constexpr const char* TextBeforeEdit = "textBeforeEdit";
 
+// A text as a tool tip: on one line while it is short, wrapped at a readable width when it is long.
+QString ToolTipText(const QString& text, const QFontMetrics& metrics)
+{
+    constexpr int ReadableCharacters = 60;
+    if (text.size() <= ReadableCharacters && !text.contains(QLatin1Char('\n')))
+        return text;
+    const QString escaped = text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<table width=\"%1\"><tr><td>%2</td></tr></table>")
+        .arg(metrics.averageCharWidth() * ReadableCharacters)
+        .arg(escaped);
+}
+
 } // namespace
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -60,7 +72,7 @@ bool CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         const QString shown = index.data(Qt::DisplayRole).toString();
         const int room = option.rect.width() - 2 * option.fontMetrics.averageCharWidth();
         if (shown.contains(QLatin1Char('\n')) || option.fontMetrics.horizontalAdvance(shown) > room)
-            tip = QStringLiteral("<p>%1</p>").arg(shown.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>"));
+            tip = ToolTipText(shown, view->fontMetrics());
     }
     if (tip.isEmpty())
         QToolTip::hideText();

@@ -1,4 +1,5 @@
 #include "catalogue/Books.h"
+#include "CaseName.h"
 #include "FakeWindow.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,9 @@ struct YearCase {
     std::optional<std::string> message;
 };
 
-void PrintTo(const YearCase& c, std::ostream* out)
+std::string YearName(const testing::TestParamInfo<YearCase>& info)
 {
-    *out << '"' << c.text << '"';
+    return CaseName(info.index, info.param.text);
 }
 
 class LoadYearTest : public testing::TestWithParam<YearCase> {};
@@ -58,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Years, LoadYearTest,
                                          YearCase{"20100", 0, YearLength}, YearCase{"2010 ", 0, YearLength},
                                          YearCase{"", 0, YearLength}, YearCase{"2 10", 0, YearNumber},
                                          YearCase{"годы", 0, YearNumber}, YearCase{"201г", 0, YearNumber},
-                                         YearCase{"\t201", 0, YearNumber}));
+                                         YearCase{"\t201", 0, YearNumber}, YearCase{"$7df", 2015, {}},
+                                         YearCase{"- 99", 0, YearNumber}),
+                         YearName);
 
 TEST(LoadBooksTest, HeaderOnlyTableLoadsNothing)
 {
@@ -136,9 +139,9 @@ struct YearsCase {
     std::optional<std::string> message;
 };
 
-void PrintTo(const YearsCase& c, std::ostream* out)
+std::string YearsName(const testing::TestParamInfo<YearsCase>& info)
 {
-    *out << '"' << c.years << '"';
+    return CaseName(info.index, info.param.years);
 }
 
 class FilterYearsTest : public testing::TestWithParam<YearsCase> {};
@@ -164,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                     YearsCase{"99", "98\r99\r14\r19\r20\r07\r", {}}, YearsCase{"5", "", YearsLength},
                     YearsCase{"100", "", YearsLength}, YearsCase{"", "", YearsLength},
                     YearsCase{"ab", "", YearsNumber}, YearsCase{"7 ", "", YearsNumber},
-                    YearsCase{"го", "", YearsNumber}));
+                    YearsCase{"го", "", YearsNumber}, YearsCase{"$f", "99\r14\r19\r20\r07\r", {}},
+                    YearsCase{"xf", "99\r14\r19\r20\r07\r", {}}),
+    YearsName);
 
 TEST(FilterBooksTest, KeepsOrderDuplicatesAndEmptyTitles)
 {

@@ -1,4 +1,5 @@
 #include "catalogue/NumberCheck.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@ struct IntegerCase {
     std::optional<std::int32_t> value;
 };
 
-void PrintTo(const IntegerCase& c, std::ostream* out)
+std::string Name(const testing::TestParamInfo<IntegerCase>& info)
 {
-    *out << '"' << c.text << '"';
+    return CaseName(info.index, info.param.text);
 }
 
 class ParseIntegerTest : public testing::TestWithParam<IntegerCase> {};
@@ -36,24 +37,28 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"-$F", -15}, IntegerCase{"-0x10", -16}, IntegerCase{" +$F", 15},
                     IntegerCase{"0404", 404}, IntegerCase{"+404", 404}, IntegerCase{"$194", 404},
                     IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", -2147483647 - 1},
-                    IntegerCase{"$7FFFFFFF", 2147483647}, IntegerCase{"-$80000000", -2147483647 - 1}));
+                    IntegerCase{"$7FFFFFFF", 2147483647}, IntegerCase{"-$80000000", -2147483647 - 1},
+                    IntegerCase{"$7df", 2015}, IntegerCase{"0x7f", 127}, IntegerCase{"xf", 15},
+                    IntegerCase{"$abcdef", 0xabcdef}, IntegerCase{"$ABCDEF", 0xABCDEF}),
+    Name);
 
-INSTANTIATE_TEST_SUITE_P(Invalid, ParseIntegerTest,
-                         testing::Values(IntegerCase{"", std::nullopt}, IntegerCase{"   ", std::nullopt},
-                                         IntegerCase{"+", std::nullopt}, IntegerCase{" -", std::nullopt},
-                                         IntegerCase{"+-1", std::nullopt}, IntegerCase{"--1", std::nullopt},
-                                         IntegerCase{"\t7", std::nullopt}, IntegerCase{"7 ", std::nullopt},
-                                         IntegerCase{"20 10", std::nullopt}, IntegerCase{"0x", std::nullopt},
-                                         IntegerCase{"$", std::nullopt}, IntegerCase{"x", std::nullopt},
-                                         IntegerCase{"$-1", std::nullopt}, IntegerCase{"0x+1", std::nullopt},
-                                         IntegerCase{"$0x1", std::nullopt}, IntegerCase{"00x1", std::nullopt},
-                                         IntegerCase{"7G", std::nullopt}, IntegerCase{"$G", std::nullopt},
-                                         IntegerCase{"1e3", std::nullopt}, IntegerCase{"ab", std::nullopt},
-                                         IntegerCase{"2147483648", std::nullopt},
-                                         IntegerCase{"-2147483649", std::nullopt},
-                                         IntegerCase{"$80000000", std::nullopt},
-                                         IntegerCase{"99999999999999999999", std::nullopt},
-                                         IntegerCase{"год", std::nullopt}, IntegerCase{"７", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Invalid, ParseIntegerTest,
+    testing::Values(
+        IntegerCase{"", std::nullopt}, IntegerCase{"   ", std::nullopt}, IntegerCase{"+", std::nullopt},
+        IntegerCase{" -", std::nullopt}, IntegerCase{"+-1", std::nullopt}, IntegerCase{"--1", std::nullopt},
+        IntegerCase{"\t7", std::nullopt}, IntegerCase{"7 ", std::nullopt}, IntegerCase{"20 10", std::nullopt},
+        IntegerCase{"0x", std::nullopt}, IntegerCase{"$", std::nullopt}, IntegerCase{"x", std::nullopt},
+        IntegerCase{"$-1", std::nullopt}, IntegerCase{"0x+1", std::nullopt},
+        IntegerCase{"$0x1", std::nullopt}, IntegerCase{"00x1", std::nullopt}, IntegerCase{"7G", std::nullopt},
+        IntegerCase{"$G", std::nullopt}, IntegerCase{"1e3", std::nullopt}, IntegerCase{"ab", std::nullopt},
+        IntegerCase{"2147483648", std::nullopt}, IntegerCase{"-2147483649", std::nullopt},
+        IntegerCase{"$80000000", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt},
+        IntegerCase{"год", std::nullopt}, IntegerCase{"７", std::nullopt},
+        // Blanks are skipped before the sign only.
+        IntegerCase{"- 99", std::nullopt}, IntegerCase{"+ 12", std::nullopt}, IntegerCase{"$g", std::nullopt},
+        IntegerCase{"x@", std::nullopt}, IntegerCase{"$`", std::nullopt}),
+    Name);
 
 TEST(CountCharactersTest, CountsCodePointsNotBytes)
 {

@@ -11,22 +11,20 @@ class TableKeysTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    // The entries of a widget's context menu, read from the menu as it opens.
-    static QList<QAction*> contextMenu(QWidget* widget)
+    // The entries of a widget's context menu, read from the menu as it opens; "-" for a separator.
+    static QStringList contextMenu(QAbstractScrollArea* widget)
     {
-        QList<QAction*> entries;
+        QStringList entries;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu != nullptr) {
-                entries = menu->actions();
-                menu->close();
-            }
+            if (menu == nullptr)
+                return;
+            for (const QAction* action : menu->actions())
+                entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+            menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(widget->isWidgetType() && qobject_cast<QAbstractScrollArea*>(widget)
-                                    ? qobject_cast<QAbstractScrollArea*>(widget)->viewport()
-                                    : widget,
-                                &event);
+        QApplication::sendEvent(widget->viewport(), &event);
         return entries;
     }
     QAction* menuEntry(const QString& text) const
@@ -344,15 +342,10 @@ private slots:
 
     void contextMenusOfferTheCommandsInRussian()
     {
-        QStringList entries;
-        for (QAction* action : contextMenu(&table()))
-            entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(entries, (QStringList{"Отменить", "Повторить", "-", "Вырезать", "Копировать", "Вставить",
-                                       "Очистить", "-", "Вставить строку", "Удалить строки"}));
-        entries.clear();
-        for (QAction* action : contextMenu(form->Label1))
-            entries.append(action->text());
-        QCOMPARE(entries, (QStringList{"Копировать", "Выделить всё"}));
+        QCOMPARE(contextMenu(&table()),
+                 (QStringList{"Отменить", "Повторить", "-", "Вырезать", "Копировать", "Вставить", "Очистить",
+                              "-", "Вставить строку", "Удалить строки"}));
+        QCOMPARE(contextMenu(form->Label1), (QStringList{"Копировать", "Выделить всё"}));
     }
 
     void aCutTitleShowsWholeInItsToolTip()

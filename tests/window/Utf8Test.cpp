@@ -23,10 +23,13 @@ TEST(Utf8Test, EveryQtTextComesBackUnchanged)
         QStringLiteral("e\u0301 combining"),
         QStringLiteral("עברית right to left"),
         QString(QStringLiteral("nul\0inside")),
-        Units({u'a', 0xD83D}),          // lone high surrogate at the end
-        Units({0xDE00, u'a'}),          // lone low surrogate
-        Units({0xDE00, 0xD83D}),        // the pair's halves in the wrong order
-        Units({0xD83D, 0xD83D, 0xDE00}) // a lone high one before a whole pair
+        Units({u'a', 0xD83D}),           // lone high surrogate at the end
+        Units({0xDE00, u'a'}),           // lone low surrogate
+        Units({0xDE00, 0xD83D}),         // the pair's halves in the wrong order
+        Units({0xD83D, 0xD83D, 0xDE00}), // a lone high one before a whole pair
+        // The edges of the planes, on either side of a lone surrogate's careful path.
+        Units({0xFFFF, 0xD800, 0xDC00}),
+        Units({0xD800, 0xDC00, 0xDC00}),
     };
     for (const QString& text : texts)
         EXPECT_EQ(FromUtf8(ToUtf8(text)), text) << text.toStdString();
@@ -34,6 +37,10 @@ TEST(Utf8Test, EveryQtTextComesBackUnchanged)
 
 TEST(Utf8Test, WritesStandardUtf8ForWholeText)
 {
+    // U+FFFF and U+10000, the last character of the first plane and the first beyond it.
+    EXPECT_EQ(ToUtf8(Units({0xFFFF, 0xD800, 0xDC00})), "\xEF\xBF\xBF\xF0\x90\x80\x80");
+    EXPECT_EQ(ToUtf8(Units({0xDC00, 0xD800, 0xDC00})), "\xED\xB0\x80\xF0\x90\x80\x80");
+    EXPECT_EQ(FromUtf8("\xED\xB0\x80\xF0\x90\x80\x80\xEF\xBF\xBF"), Units({0xDC00, 0xD800, 0xDC00, 0xFFFF}));
     EXPECT_EQ(ToUtf8(QStringLiteral("Год 😀")), "Год 😀");
     EXPECT_EQ(FromUtf8("Год 😀"), QStringLiteral("Год 😀"));
     EXPECT_EQ(ToUtf8(QString(QStringLiteral("a\0b"))), std::string("a\0b", 3));
