@@ -25,6 +25,11 @@ struct YearCase {
     std::optional<std::string> message;
 };
 
+void PrintTo(const YearCase& c, std::ostream* out)
+{
+    PrintText(c.text, out);
+}
+
 std::string YearName(const testing::TestParamInfo<YearCase>& info)
 {
     return CaseName(info.index, info.param.text);
@@ -138,6 +143,11 @@ struct YearsCase {
     std::string titles;
     std::optional<std::string> message;
 };
+
+void PrintTo(const YearsCase& c, std::ostream* out)
+{
+    PrintText(c.years, out);
+}
 
 std::string YearsName(const testing::TestParamInfo<YearsCase>& info)
 {

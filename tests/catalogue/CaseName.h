@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -53,4 +54,29 @@ inline std::string CaseName(std::size_t index, std::string_view text)
         name += "_U" + hex + "_";
     }
     return name;
+}
+
+// How a case's text prints in test listings: quoted, with tabs and line breaks spelled as escapes.
+inline void PrintText(std::string_view text, std::ostream* out)
+{
+    *out << '"';
+    for (const char c : text) {
+        switch (c) {
+        case '\t':
+            *out << "\\t";
+            break;
+        case '\n':
+            *out << "\\n";
+            break;
+        case '\r':
+            *out << "\\r";
+            break;
+        case '"':
+            *out << "\\\"";
+            break;
+        default:
+            *out << c;
+        }
+    }
+    *out << '"';
 }

@@ -16,6 +16,11 @@ struct IntegerCase {
     std::optional<std::int32_t> value;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out)
+{
+    PrintText(c.text, out);
+}
+
 std::string Name(const testing::TestParamInfo<IntegerCase>& info)
 {
     return CaseName(info.index, info.param.text);

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
 
@@ -170,6 +171,29 @@ private slots:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, titleAt(0));
         press(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboard().text(), QStringLiteral("A\nC"));
+    }
+
+    void clearedAndPastedCellsAreRedrawn()
+    {
+        fill({{"a", "b", "c", "d"}, {"e", "f", "g", "h"}});
+        QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
+        const auto redrawn = [&](int column, int row) {
+            for (const QList<QVariant>& signal : std::as_const(changed)) {
+                const auto from = signal[0].toModelIndex();
+                const auto to = signal[1].toModelIndex();
+                if (from.row() <= row && row <= to.row() && from.column() <= column && column <= to.column())
+                    return true;
+            }
+            return false;
+        };
+        selectBlock(1, 0, 2, 1);
+        press(Qt::Key_Delete);
+        QVERIFY(redrawn(1, 0) && redrawn(2, 1));
+        changed.clear();
+        clipboard().setText(QStringLiteral("x\ty\n"));
+        clickCell(2, 1);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(redrawn(2, 1) && redrawn(3, 1));
     }
 
     void pasteLandsAtTheTopLeftOfTheSelectedBlock()

@@ -12,6 +12,11 @@ struct TabularCase {
     CellRange cells;
 };
 
+void PrintTo(const TabularCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ReadTabularTextTest : public testing::TestWithParam<TabularCase> {};
 
 TEST_P(ReadTabularTextTest, ReadsWhatSpreadsheetsWrite)

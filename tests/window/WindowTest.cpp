@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTranslator>
@@ -30,6 +31,9 @@ private slots:
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Form1"));
         QCOMPARE(form->size(), QSize(679, 393));
+        QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(QFontInfo(form->font()).pixelSize(), 11);
+        QCOMPARE(QFontInfo(table().font()).pixelSize(), 11);
         const QStringList titles{"Название", "Автор", "Год издания", "Издательство"};
         const QList<int> widths{130, 90, 85, 120};
         for (int column = 0; column < 4; ++column) {
@@ -84,17 +88,17 @@ private slots:
 
         // An edit in the middle of the text stays where the cursor is.
         press(Qt::Key_Home);
-        typeText("М");
+        typeText("XY");
         press(Qt::Key_Return);
-        QCOMPARE(cell(0, 0), QStringLiteral("ММастер"));
+        QCOMPARE(cell(0, 0), QStringLiteral("XYМастер"));
 
         // Escape gives the cell back the text it had before the edit.
         press(Qt::Key_F2);
         press(Qt::Key_End);
         typeText("ыыы");
-        QCOMPARE(cell(0, 0), QStringLiteral("ММастерыыы"));
+        QCOMPARE(cell(0, 0), QStringLiteral("XYМастерыыы"));
         press(Qt::Key_Escape);
-        QCOMPARE(cell(0, 0), QStringLiteral("ММастер"));
+        QCOMPARE(cell(0, 0), QStringLiteral("XYМастер"));
         QVERIFY(!editing());
 
         clickCell(1, 0);
@@ -163,6 +167,20 @@ private slots:
 
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(cell(0, 0), QStringLiteral("Первая"));
+    }
+
+    void rowsComeBackWhenTheTableGrowsOneRowAtATime()
+    {
+        model().setDataRowCount(3);
+        for (int row = 0; row < 3; ++row)
+            setCell(0, row, QString::number(row));
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->RowCount(), 1);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(cell(0, 0), QStringLiteral("0"));
+        QCOMPARE(cell(0, 2), QStringLiteral("2"));
     }
 
     void walkThroughListsTheRecentTitles()
@@ -266,28 +284,56 @@ private slots:
         form->setMessageHandler(ShowModalMessage);
         QString shownText;
         QString shownTitle;
-        int buttons = 0;
+        int buttons = -1;
         bool readable = false;
+        bool modal = false;
+        QPushButton probe(form.get());
+        probe.setGeometry(0, 300, 20, 20);
+        probe.show();
+        bool clickedWhileOpen = true;
+        const auto clickThroughTheWindow = [&] {
+            bool clicked = false;
+            const auto connection = connect(&probe, &QPushButton::clicked, [&] { clicked = true; });
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, probe.geometry().center());
+            disconnect(connection);
+            return clicked;
+        };
+        QVERIFY(clickThroughTheWindow());
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
+            if (box == nullptr)
+                return;
+            // Whatever is checked here, the box is closed afterwards, so that a failure cannot hang the test.
+            const auto close = qScopeGuard([box] { box->done(QMessageBox::Ok); });
             shownText = box->text();
+            shownTitle = box->windowTitle();
+            buttons = static_cast<int>(box->buttons().size());
+            modal = box->isModal() && box->windowModality() == Qt::ApplicationModal &&
+                    box->icon() == QMessageBox::NoIcon;
             // A screen reader finds the text among the box's parts.
             QAccessibleInterface* parts = QAccessible::queryAccessibleInterface(box);
             for (int i = 0; i < parts->childCount(); ++i)
                 if (parts->child(i)->text(QAccessible::Name) == box->text())
                     readable = true;
-            shownTitle = box->windowTitle();
-            buttons = static_cast<int>(box->buttons().size());
-            QVERIFY(box->icon() == QMessageBox::NoIcon);
+            // The window takes no input while the box is open: a click sent to it as the window system
+            // sends it does not arrive.
+            clickedWhileOpen = clickThroughTheWindow();
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         form->Edit1->setText("15");
-        form->ShowMessage(catalogue::YearLengthMessage);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(shownText, YearLength);
-        QCOMPARE(shownTitle, ApplicationTitle());
         QCOMPARE(buttons, 1);
+        QVERIFY(modal);
         QVERIFY(readable);
+        QVERIFY(!clickedWhileOpen);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        // The caption is the program's name with a capital first letter, whatever case it was run as.
+        QCOMPARE(shownTitle, QStringLiteral("Window_tests"));
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("BOOKLIST"));
+        QCOMPARE(ApplicationTitle(), QStringLiteral("Booklist"));
+        QCoreApplication::setApplicationName(name);
     }
 
     void wholeJobWithTheKeyboardOnly()
