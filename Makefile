@@ -1,38 +1,53 @@
-# One way to build, run and test; every target first installs what the machine lacks.
-.PHONY: all packages build run test sanitize bench fuzz deb format clean
+# One way to build, run and test; every target first installs what it needs and the machine lacks.
+.PHONY: all build run test sanitize bench fuzz deb package-check screenshots format clean
 
 all: build
 
-packages:
-	@tools/install-packages
-
-build: packages
+build:
+	@tools/install-packages run
 	cmake --preset default
 	cmake --build --preset default
 
 run: build
 	build/default/src/booklist
 
-test: build
+test:
+	@tools/install-packages run test
+	cmake --preset default
+	cmake --build --preset default
 	ctest --preset default
 
-sanitize: packages
+sanitize:
+	@tools/install-packages run test
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
-bench: packages
+bench:
+	@tools/install-packages run test bench
 	cmake --preset bench
 	cmake --build --preset bench
 	XDG_RUNTIME_DIR=$$(mktemp -d) QT_QPA_PLATFORM=offscreen build/bench/bench/run-benchmarks
 
-fuzz: packages
+fuzz:
+	@tools/install-packages fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	tools/run-fuzzers $${FUZZ_SECONDS:-60}
 
-deb: build
-	cd build/default && cpack -G DEB
+# The package is built with the flags Debian builds its own packages with, hardening included.
+deb:
+	@tools/install-packages run deb
+	tools/build-package
+
+# Installs the package into a minimal Debian 12 root and starts the program there.
+package-check: deb
+	tools/check-package
+
+screenshots: build
+	mkdir -p build/screenshots
+	QT_QPA_PLATFORM=offscreen build/default/screenshots build/screenshots
+	cp build/screenshots/screenshot.png data/screenshot.png
 
 format:
 	tools/check-format --fix

@@ -1,6 +1,6 @@
 // Renders the window as users see it, to PNG files in the folder given: the window after a Show, the
 // marks of wrong years in a light and a dark palette, the context menus and a cell's tool tip.
-// `make screenshots` writes them; data/screenshot.png is the first of them.
+// `make screenshots` writes them to build/screenshots and copies the first, screenshot.png, to data/.
 #include "window/BookTable.h"
 #include "window/BookTableModel.h"
 #include "window/CommandButton.h"
@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
         form.show();
         form.Button3->click();
         QCoreApplication::processEvents();
-        form.grab().save(folder.filePath(dark ? "window-dark.png" : "window.png"));
+        form.grab().save(folder.filePath(dark ? "window-dark.png" : "screenshot.png"));
         if (dark)
             continue;
 
