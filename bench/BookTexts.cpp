@@ -23,7 +23,7 @@ std::string Words(std::mt19937& random, const std::string_view (&alphabet)[N], i
 
 } // namespace
 
-std::vector<BookRow> MakeBookRows(std::size_t count)
+std::vector<BookRow> MakeBookRows(std::size_t count, bool wrongYears)
 {
     std::mt19937 random(20141);
     std::uniform_int_distribution<int> titleLength(10, 60), nameLength(8, 25), publisherLength(4, 20);
@@ -37,9 +37,17 @@ std::vector<BookRow> MakeBookRows(std::size_t count)
         };
         std::string title = text(titleLength(random));
         std::string author = text(nameLength(random));
-        std::string yearText = percent(random) == 0 ? "19x5" : std::to_string(year(random));
+        std::string yearText = percent(random) == 0 && wrongYears ? "19x5" : std::to_string(year(random));
         rows.push_back(
             {std::move(title), std::move(author), std::move(yearText), text(publisherLength(random))});
     }
     return rows;
+}
+
+std::string ClipboardText(const std::vector<BookRow>& rows)
+{
+    std::string text;
+    for (const BookRow& row : rows)
+        text += row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\n';
+    return text;
 }

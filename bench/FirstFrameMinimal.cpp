@@ -1,21 +1,21 @@
-// The least a Qt program can do: one empty window of the main window's size, up to its first frame.
-// With the argument "text" the window shows one line of text, which makes Qt load its fonts.
+// The least a Qt program with this window can do: a window of the main window's size holding a
+// 4-column table with its header, up to its first frame.
 #include "FirstFrame.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QWidget>
-
-#include <cstring>
+#include <QStandardItemModel>
+#include <QTableView>
 
 int main(int argc, char* argv[])
 {
-    const bool withText = argc > 1 && std::strcmp(argv[1], "text") == 0;
     QApplication application(argc, argv);
     QWidget window;
     window.resize(679, 393);
-    if (withText)
-        new QLabel(QStringLiteral("Название"), &window);
+    QStandardItemModel model(1, 4);
+    model.setHorizontalHeaderLabels({"Название", "Автор", "Год издания", "Издательство"});
+    QTableView table(&window);
+    table.setGeometry(0, 0, 449, 329);
+    table.setModel(&model);
     new ExitOnFirstPaint(&window);
     window.show();
     return QApplication::exec();

@@ -1,0 +1,286 @@
+// The measurements, each run in a fresh child process of run-benchmarks, through the window as a user
+// drives it: the clipboard and Ctrl+V, a click on the Show button, a key typed into a cell's editor.
+#include "BookTexts.h"
+#include "Harness.h"
+#include "catalogue/NumberCheck.h"
+#include "window/BookTable.h"
+#include "window/BookTableModel.h"
+#include "window/CommandButton.h"
+#include "window/ResultList.h"
+#include "window/ResultModel.h"
+#include "window/Unit1.h"
+#include "window/Utf8.h"
+#include "window/YearsField.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+double MedianMilliseconds(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(Milliseconds(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+long long StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size())) * 1024;
+    return -1;
+}
+
+namespace {
+
+struct Window {
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
+    int messages = 0;
+
+    Window()
+    {
+        form->setMessageHandler([this](const QString&, bool) {
+            ++messages;
+            return MessageAnswer::Ok;
+        });
+        form->show();
+        settle();
+    }
+    BookTable& table() const { return *form->StringGrid1; }
+    BookTableModel& model() const { return form->StringGrid1->cells(); }
+    // Until every pending event, the layout of the lists among them, has run and the window is painted.
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        form->repaint();
+    }
+    // Ctrl+V with the current cell at (row, 0), as a user pastes.
+    void pasteAt(int row) const
+    {
+        table().setFocus();
+        table().setCurrentIndex(model().index(row, 0));
+        QTest::keyClick(&table(), Qt::Key_V, Qt::ControlModifier);
+        settle();
+    }
+    void clickShow() const
+    {
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        settle();
+    }
+};
+
+void SetClipboard(const std::string& utf8)
+{
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+// Fills the table as users must past the paste limit: one paste of at most 10^5 rows after another.
+void PasteRows(Window& window, const std::vector<BookRow>& rows)
+{
+    const std::size_t chunk = BookTable::MaxPastedRows;
+    for (std::size_t first = 0; first < rows.size(); first += chunk) {
+        const std::vector<BookRow> part(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                        rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), first + chunk)));
+        SetClipboard(ClipboardText(part));
+        window.pasteAt(static_cast<int>(first));
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+// The least a Show can do: one pass over the same row store that checks each year and appends the
+// qualifying titles.
+[[gnu::noinline]] std::string ShowFloor(const BookTableModel& model, int years)
+{
+    std::string titles;
+    const std::int32_t threshold = 2014 - years;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const std::string_view year = model.cellText(2, row);
+        if (catalogue::CountCharacters(year) != 4)
+            continue;
+        const auto value = catalogue::ParseInteger(year);
+        if (value && *value >= threshold) {
+            titles += model.cellText(0, row);
+            titles += '\r';
+        }
+    }
+    return titles;
+}
+
+// The listed titles agree with the floor's: as many, the same first and last.
+bool SameTitles(const ResultModel& result, const std::string& floor)
+{
+    const auto count = static_cast<int>(std::count(floor.begin(), floor.end(), '\r'));
+    if (result.rowCount() != count)
+        return false;
+    if (count == 0)
+        return true;
+    const std::string first = floor.substr(0, floor.find('\r'));
+    const std::size_t lastStart = floor.rfind('\r', floor.size() - 2);
+    const std::string last = floor.substr(lastStart == std::string::npos ? 0 : lastStart + 1,
+                                          floor.size() - 1 - (lastStart == std::string::npos ? 0 : lastStart + 1));
+    return ToUtf8(result.title(0)) == first && ToUtf8(result.title(count - 1)) == last;
+}
+
+void Report(const char* work, long long size, const char* unit, double value, const char* floorName, double floor,
+            double goal, bool right)
+{
+    std::printf("row\t%s\t%lld\t%s\t%.3f\t%s\t%.3f\t%.2f\t%d\n", work, size, unit, value, floorName, floor, goal,
+                right ? 1 : 0);
+}
+
+void Show(long long rows)
+{
+    const auto texts = MakeBookRows(static_cast<std::size_t>(rows), false);
+    Window window;
+    PasteRows(window, texts);
+    window.form->Edit1->setText(QStringLiteral("15"));
+    const double first = Milliseconds([&] { window.clickShow(); });
+    std::string floor;
+    const double firstFloor = Milliseconds([&] { floor = ShowFloor(window.model(), 15); });
+    const bool right = window.messages == 0 && window.model().rowCount() == rows &&
+                       SameTitles(window.form->Label1->result(), floor);
+    Report("first Show", rows, "ms", first, "one pass: check years, append titles", firstFloor, 4, right);
+    const double repeated = MedianMilliseconds(5, [&] { window.clickShow(); });
+    const double repeatedFloor = MedianMilliseconds(5, [&] { floor = ShowFloor(window.model(), 15); });
+    Report("repeated Show", rows, "ms", repeated, "the same pass, repeated", repeatedFloor, 3,
+           right && SameTitles(window.form->Label1->result(), floor));
+}
+
+void Paste(long long rows)
+{
+    const auto texts = MakeBookRows(static_cast<std::size_t>(rows));
+    SetClipboard(ClipboardText(texts));
+    Window window;
+    const double paste = Milliseconds([&] { window.pasteAt(0); });
+    QByteArray read;
+    const double floor = Milliseconds([&] { read = QGuiApplication::clipboard()->text().toUtf8(); });
+    const auto last = static_cast<std::size_t>(rows - 1);
+    const bool right = window.form->RowCount() == rows + 1 && window.model().cellText(0, 0) == texts[0][0] &&
+                       window.model().cellText(3, static_cast<int>(last)) == texts[last][3] && !read.isEmpty();
+    Report("paste by Ctrl+V", rows, "ms", paste, "read the clipboard text once, as UTF-8", floor, 2, right);
+}
+
+void Memory(long long rows)
+{
+    const auto texts = MakeBookRows(static_cast<std::size_t>(rows), false);
+    long long textBytes = 0;
+    for (const BookRow& row : texts)
+        for (const std::string& text : row)
+            textBytes += static_cast<long long>(text.size());
+    Window window;
+    const long long start = StatusBytes("VmRSS");
+    PasteRows(window, texts);
+    window.form->Edit1->setText(QStringLiteral("15"));
+    window.clickShow();
+    const long long growth = StatusBytes("VmHWM") - start;
+    const bool right = window.model().rowCount() == rows && window.form->Label1->result().rowCount() > 0;
+    Report("peak memory growth, paste and Show", rows, "MiB", static_cast<double>(growth) / (1 << 20),
+           "the texts pasted (UTF-8)", static_cast<double>(textBytes) / (1 << 20), 2.5, right);
+}
+
+// A paste of text that the table cannot take whole: rejected past the row limit, or cut to the columns.
+void BoundedPaste(const char* work, const std::string& text, bool rejected)
+{
+    const long long textBytes = static_cast<long long>(text.size());
+    Window window;
+    window.model().setData(window.model().index(0, 0), QStringLiteral("keep"), Qt::EditRole);
+    const long long start = StatusBytes("VmRSS");
+    SetClipboard(text);
+    const long long clipboard = StatusBytes("VmRSS") - start;
+    const double paste = Milliseconds([&] { window.pasteAt(0); });
+    const long long growth = StatusBytes("VmHWM") - start;
+    const bool right = rejected ? window.messages == 1 && window.form->RowCount() == 2 &&
+                                      window.model().cellText(0, 0) == "keep"
+                                : window.messages == 0 && window.form->RowCount() == 2;
+    Report(work, textBytes, "ms", paste, "a rejected paste answers in", 1000, 1, right);
+    Report(work, textBytes, "MiB", static_cast<double>(growth) / (1 << 20), "2x the clipboard text",
+           2.0 * static_cast<double>(clipboard) / (1 << 20), 1, right);
+}
+
+void LongCell(long long bytes)
+{
+    const QString big(static_cast<qsizetype>(bytes / 2), QChar(u'Ж'));
+    Window window;
+    window.model().setData(window.model().index(0, 0), QStringLiteral("Мастер и Маргарита"), Qt::EditRole);
+    const double floor = MedianMilliseconds(5, [&] { window.table().viewport()->repaint(); });
+    window.model().setData(window.model().index(0, 0), big, Qt::EditRole);
+    const double repaint = MedianMilliseconds(5, [&] { window.table().viewport()->repaint(); });
+    const bool right = window.model().cellText(0, 0).size() == static_cast<std::size_t>(bytes / 2 * 2);
+    Report("table repaint, one long cell", bytes, "ms", repaint, "the same with a short cell", floor, 2, right);
+
+    window.model().setData(window.model().index(0, 2), QStringLiteral("2010"), Qt::EditRole);
+    window.form->Edit1->setText(QStringLiteral("10"));
+    window.clickShow();
+    const double listRepaint = MedianMilliseconds(5, [&] { window.form->Label1->viewport()->repaint(); });
+    window.model().setData(window.model().index(0, 0), QStringLiteral("Мастер и Маргарита"), Qt::EditRole);
+    window.clickShow();
+    const double listFloor = MedianMilliseconds(5, [&] { window.form->Label1->viewport()->repaint(); });
+    Report("result repaint, one long title", bytes, "ms", listRepaint, "the same with a short title", listFloor, 2,
+           window.form->Label1->result().rowCount() == 1);
+}
+
+void Keystroke(long long bytes)
+{
+    const QString big(static_cast<qsizetype>(bytes), QLatin1Char('a'));
+    Window window;
+    window.model().setData(window.model().index(0, 0), big, Qt::EditRole);
+    window.table().setFocus();
+    window.table().setCurrentIndex(window.model().index(0, 0));
+    QTest::keyClick(&window.table(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_End);
+    const double typed = MedianMilliseconds(5, [&] {
+        QTest::keyClick(editor, Qt::Key_B);
+        window.settle();
+    });
+    const bool right = window.model().cellText(0, 0).size() == static_cast<std::size_t>(bytes) + 5;
+
+    QLineEdit bare;
+    bare.setMaxLength(std::numeric_limits<int>::max());
+    bare.setText(big);
+    bare.resize(130, 24);
+    bare.show();
+    bare.setFocus();
+    QTest::keyClick(&bare, Qt::Key_End);
+    QCoreApplication::processEvents();
+    const double floor = MedianMilliseconds(5, [&] {
+        QTest::keyClick(&bare, Qt::Key_B);
+        QCoreApplication::processEvents();
+        bare.repaint();
+    });
+    Report("keystroke in a long cell's editor", bytes, "ms", typed, "a bare line edit, same text", floor, 1.2, right);
+}
+
+} // namespace
+
+void RunScenario(const std::string& name, long long size, int& status)
+{
+    status = 0;
+    if (name == "show")
+        Show(size);
+    else if (name == "paste")
+        Paste(size);
+    else if (name == "memory")
+        Memory(size);
+    else if (name == "paste-breaks")
+        BoundedPaste("paste of line breaks only", std::string(static_cast<std::size_t>(size), '\n'), true);
+    else if (name == "paste-tabs")
+        BoundedPaste("paste of tabs only", std::string(static_cast<std::size_t>(size), '\t'), false);
+    else if (name == "paste-rows")
+        BoundedPaste("paste of 10^6 rows", ClipboardText(MakeBookRows(static_cast<std::size_t>(size))), true);
+    else if (name == "long-cell")
+        LongCell(size);
+    else if (name == "keystroke")
+        Keystroke(size);
+    else
+        status = 2;
+}
