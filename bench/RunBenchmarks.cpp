@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +43,8 @@ bool RunProgram(const std::vector<std::string>& command, std::string& output)
         output.append(buffer.data(), static_cast<std::size_t>(got));
     ::close(pipe[0]);
     int status = 0;
-    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 std::string Beside(const char* argv0, const char* program)
@@ -108,9 +109,16 @@ int main(int argc, char* argv[])
                     fields.push_back(cell);
                 if (fields.size() != 9)
                     continue;
-                Row row{fields[1], Size(std::stoll(fields[2]), fields[3]), fields[3], fields[5],
-                        std::stod(fields[4]), std::stod(fields[6]), std::stod(fields[7]), fields[8] == "1"};
-                if (name == "paste-breaks" || name == "paste-tabs" || name == "long-cell" || name == "keystroke")
+                Row row{fields[1],
+                        Size(std::stoll(fields[2]), fields[3]),
+                        fields[3],
+                        fields[5],
+                        std::stod(fields[4]),
+                        std::stod(fields[6]),
+                        std::stod(fields[7]),
+                        fields[8] == "1"};
+                if (name == "paste-breaks" || name == "paste-tabs" || name == "long-cell" ||
+                    name == "keystroke")
                     row.size = Size(size, "");
                 allRight = allRight && row.right;
                 rows.push_back(row);
@@ -139,9 +147,10 @@ int main(int argc, char* argv[])
     std::printf("| work | size | booklist | floor | ratio | goal |\n|---|---|---|---|---|---|\n");
     for (const Row& row : rows) {
         const double ratio = row.floor > 0 ? row.value / row.floor : 0;
-        std::printf("| %s | %s | %.1f %s | %.1f %s: %s | %.2f× | ≤ %.1f×%s |%s\n", row.work.c_str(), row.size.c_str(),
-                    row.value, row.unit.c_str(), row.floor, row.unit.c_str(), row.floorName.c_str(), ratio, row.goal,
-                    ratio > row.goal ? " (missed)" : "", row.right ? "" : " WRONG RESULT");
+        std::printf("| %s | %s | %.1f %s | %.1f %s: %s | %.2f× | ≤ %.1f×%s |%s\n", row.work.c_str(),
+                    row.size.c_str(), row.value, row.unit.c_str(), row.floor, row.unit.c_str(),
+                    row.floorName.c_str(), ratio, row.goal, ratio > row.goal ? " (missed)" : "",
+                    row.right ? "" : " WRONG RESULT");
     }
     if (!allRight)
         std::printf("\nSome results were wrong: the figures above measure a broken program.\n");

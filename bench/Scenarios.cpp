@@ -80,7 +80,8 @@ struct Window {
 
 void SetClipboard(const std::string& utf8)
 {
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 // Fills the table as users must past the paste limit: one paste of at most 10^5 rows after another.
@@ -88,8 +89,9 @@ void PasteRows(Window& window, const std::vector<BookRow>& rows)
 {
     const std::size_t chunk = BookTable::MaxPastedRows;
     for (std::size_t first = 0; first < rows.size(); first += chunk) {
-        const std::vector<BookRow> part(rows.begin() + static_cast<std::ptrdiff_t>(first),
-                                        rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), first + chunk)));
+        const std::vector<BookRow> part(
+            rows.begin() + static_cast<std::ptrdiff_t>(first),
+            rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), first + chunk)));
         SetClipboard(ClipboardText(part));
         window.pasteAt(static_cast<int>(first));
     }
@@ -125,16 +127,17 @@ bool SameTitles(const ResultModel& result, const std::string& floor)
         return true;
     const std::string first = floor.substr(0, floor.find('\r'));
     const std::size_t lastStart = floor.rfind('\r', floor.size() - 2);
-    const std::string last = floor.substr(lastStart == std::string::npos ? 0 : lastStart + 1,
-                                          floor.size() - 1 - (lastStart == std::string::npos ? 0 : lastStart + 1));
+    const std::string last =
+        floor.substr(lastStart == std::string::npos ? 0 : lastStart + 1,
+                     floor.size() - 1 - (lastStart == std::string::npos ? 0 : lastStart + 1));
     return ToUtf8(result.title(0)) == first && ToUtf8(result.title(count - 1)) == last;
 }
 
-void Report(const char* work, long long size, const char* unit, double value, const char* floorName, double floor,
-            double goal, bool right)
+void Report(const char* work, long long size, const char* unit, double value, const char* floorName,
+            double floor, double goal, bool right)
 {
-    std::printf("row\t%s\t%lld\t%s\t%.3f\t%s\t%.3f\t%.2f\t%d\n", work, size, unit, value, floorName, floor, goal,
-                right ? 1 : 0);
+    std::printf("row\t%s\t%lld\t%s\t%.3f\t%s\t%.3f\t%.2f\t%d\n", work, size, unit, value, floorName, floor,
+                goal, right ? 1 : 0);
 }
 
 void Show(long long rows)
@@ -165,7 +168,8 @@ void Paste(long long rows)
     const double floor = Milliseconds([&] { read = QGuiApplication::clipboard()->text().toUtf8(); });
     const auto last = static_cast<std::size_t>(rows - 1);
     const bool right = window.form->RowCount() == rows + 1 && window.model().cellText(0, 0) == texts[0][0] &&
-                       window.model().cellText(3, static_cast<int>(last)) == texts[last][3] && !read.isEmpty();
+                       window.model().cellText(3, static_cast<int>(last)) == texts[last][3] &&
+                       !read.isEmpty();
     Report("paste by Ctrl+V", rows, "ms", paste, "read the clipboard text once, as UTF-8", floor, 2, right);
 }
 
@@ -215,7 +219,8 @@ void LongCell(long long bytes)
     window.model().setData(window.model().index(0, 0), big, Qt::EditRole);
     const double repaint = MedianMilliseconds(5, [&] { window.table().viewport()->repaint(); });
     const bool right = window.model().cellText(0, 0).size() == static_cast<std::size_t>(bytes / 2 * 2);
-    Report("table repaint, one long cell", bytes, "ms", repaint, "the same with a short cell", floor, 2, right);
+    Report("table repaint, one long cell", bytes, "ms", repaint, "the same with a short cell", floor, 2,
+           right);
 
     window.model().setData(window.model().index(0, 2), QStringLiteral("2010"), Qt::EditRole);
     window.form->Edit1->setText(QStringLiteral("10"));
@@ -224,8 +229,8 @@ void LongCell(long long bytes)
     window.model().setData(window.model().index(0, 0), QStringLiteral("Мастер и Маргарита"), Qt::EditRole);
     window.clickShow();
     const double listFloor = MedianMilliseconds(5, [&] { window.form->Label1->viewport()->repaint(); });
-    Report("result repaint, one long title", bytes, "ms", listRepaint, "the same with a short title", listFloor, 2,
-           window.form->Label1->result().rowCount() == 1);
+    Report("result repaint, one long title", bytes, "ms", listRepaint, "the same with a short title",
+           listFloor, 2, window.form->Label1->result().rowCount() == 1);
 }
 
 void Keystroke(long long bytes)
@@ -257,7 +262,8 @@ void Keystroke(long long bytes)
         QCoreApplication::processEvents();
         bare.repaint();
     });
-    Report("keystroke in a long cell's editor", bytes, "ms", typed, "a bare line edit, same text", floor, 1.2, right);
+    Report("keystroke in a long cell's editor", bytes, "ms", typed, "a bare line edit, same text", floor, 1.2,
+           right);
 }
 
 } // namespace

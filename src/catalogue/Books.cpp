@@ -31,17 +31,6 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
     return {std::nullopt, numberMessage};
 }
 
-// Copies a cell into a record's text: into the storage it has when that is large enough, as it is
-// for most records kept from the last run, and into storage of the exact size otherwise, where plain
-// assignment would take twice the room.
-void CopyText(std::string& text, std::string_view cell)
-{
-    if (cell.size() <= text.capacity())
-        text.assign(cell);
-    else
-        text = std::string(cell);
-}
-
 } // namespace
 
 void LoadBooks(CatalogueWindow& window, TBookList& books)
@@ -54,12 +43,12 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
     for (std::size_t i = 0; i < books.size() && i < static_cast<std::size_t>(dataRows); ++i) {
         const int row = static_cast<int>(i) + 1;
         TBooks& book = books[i];
-        CopyText(book.Title, window.Cell(0, row));
-        CopyText(book.Author, window.Cell(1, row));
+        book.Title = window.Cell(0, row);
+        book.Author = window.Cell(1, row);
         const auto year = CheckNumber(window.Cell(2, row), 4, YearLengthMessage, YearNumberMessage);
         // A rejected year must not leave the year of an earlier run in place.
         book.Year = year.value.value_or(0);
-        CopyText(book.Publisher, window.Cell(3, row));
+        book.Publisher = window.Cell(3, row);
         if (!year.value)
             window.ShowMessage(year.message);
     }
@@ -81,7 +70,7 @@ std::string FilterBooks(const TBookList& books, CatalogueWindow& window)
     titles.reserve(size);
     for (const TBooks& book : books) {
         if (book.Year >= threshold) {
-            titles += book.Title;
+            titles += book.Title.view();
             titles += '\r';
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueWindow.h"
+#include "Text.h"
 
 #include <cstdint>
 #include <string>
@@ -9,11 +10,12 @@
 
 namespace catalogue {
 
-// One book, as typed into one row of the table (the field order is not the column order).
+// One book, as typed into one row of the table (the field order is not the column order). Its texts
+// share the table's: loading a row copies no bytes.
 struct TBooks {
-    std::string Title;     // column 0
-    std::string Author;    // column 1
-    std::string Publisher; // column 3
+    Text Title;            // column 0
+    Text Author;           // column 1
+    Text Publisher;        // column 3
     std::int32_t Year = 0; // column 2; 0 while no valid year is known
 };
 

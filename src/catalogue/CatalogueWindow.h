@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Text.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,8 @@ public:
     // Rows of the book table, the header row 0 included; at least 1.
     [[nodiscard]] virtual int RowCount() const = 0;
     // Text of a cell, columns 0 to 3; a cell that was never written is empty. Text still being typed
-    // into a cell counts as that cell's text. The text stays valid until the table changes.
-    [[nodiscard]] virtual std::string_view Cell(int column, int row) const = 0;
+    // into a cell counts as that cell's text.
+    [[nodiscard]] virtual Text Cell(int column, int row) const = 0;
     // Current text of the years field.
     [[nodiscard]] virtual std::string YearsText() const = 0;
     // Shows a modal message and returns once the user has closed it.

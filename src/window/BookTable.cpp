@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStringEncoder>
 
 #include <string_view>
 
@@ -171,6 +172,63 @@ void BookTable::cut()
     clearCells(QStringLiteral("Вырезать"));
 }
 
+namespace {
+
+// A pasted cell's characters, its quotes undone.
+QStringView Unquoted(const TabularCell<char16_t>& cell, std::u16string& storage)
+{
+    if (cell.quoted) {
+        storage = cell.text();
+        return {storage.data(), static_cast<qsizetype>(storage.size())};
+    }
+    return {cell.raw.data(), static_cast<qsizetype>(cell.raw.size())};
+}
+
+// The UTF-8 length of a text that is valid UTF-16.
+std::size_t Utf8Length(QStringView text)
+{
+    std::size_t length = 0;
+    for (const QChar unit : text)
+        length += unit.unicode() < 0x80 ? 1 : unit.unicode() < 0x800 || unit.isSurrogate() ? 2 : 3;
+    return length;
+}
+
+// The cells of one pasted row in one text, as the table keeps a row, and the row's cells as its slices.
+void AppendRow(const std::vector<QStringView>& cells, CellBlock& block)
+{
+    std::vector<std::string> careful; // cells with a lone surrogate, converted the careful way
+    std::vector<std::size_t> sizes;
+    std::size_t size = 0;
+    for (const QStringView cell : cells) {
+        if (cell.isValidUtf16()) {
+            sizes.push_back(Utf8Length(cell));
+        } else {
+            careful.push_back(ToUtf8(cell));
+            sizes.push_back(careful.back().size());
+        }
+        size += sizes.back();
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const catalogue::Text row = catalogue::Text::Make(size, [&](char* out) {
+        std::size_t next = 0;
+        for (const QStringView cell : cells) {
+            if (cell.isValidUtf16()) {
+                out = encoder.appendToBuffer(out, cell);
+            } else {
+                out = std::copy(careful[next].begin(), careful[next].end(), out);
+                ++next;
+            }
+        }
+    });
+    std::size_t offset = 0;
+    for (const std::size_t cellSize : sizes) {
+        block.texts.push_back(row.slice(offset, cellSize));
+        offset += cellSize;
+    }
+}
+
+} // namespace
+
 void BookTable::paste()
 {
     if (frozen_)
@@ -179,23 +237,26 @@ void BookTable::paste()
     const QRect block = selectedBlock();
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
-    const int room = BookTableModel::ColumnCount - firstColumn;
+    const auto room = static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn);
 
-    // Cells are read and converted only as far as the table can take them.
-    std::vector<std::string> texts;
-    int width = 0;
+    // Cells are read only as far as the table can take them, and each pasted row becomes one text.
+    struct Span {
+        qsizetype begin = 0;
+        qsizetype size = 0;
+        bool quoted = false;
+    };
+    std::vector<Span> spans; // room of them a row
+    std::size_t width = 0;
     const std::u16string_view utf16(reinterpret_cast<const char16_t*>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
     const std::size_t rows = ReadTabularText(
-        utf16, MaxPastedRows, static_cast<std::size_t>(room),
+        utf16, MaxPastedRows, room,
         [&](std::size_t row, std::size_t column, const TabularCell<char16_t>& cell) {
-            const std::size_t at = row * static_cast<std::size_t>(room) + column;
-            if (texts.size() <= at)
-                texts.resize((row + 1) * static_cast<std::size_t>(room));
-            const std::u16string unquoted = cell.quoted ? cell.text() : std::u16string();
-            const std::u16string_view chars = cell.quoted ? std::u16string_view(unquoted) : cell.raw;
-            texts[at] = ToUtf8(QStringView(chars.data(), static_cast<qsizetype>(chars.size())));
-            width = std::max(width, static_cast<int>(column) + 1);
+            if (spans.size() <= row * room)
+                spans.resize((row + 1) * room);
+            spans[row * room + column] = {static_cast<qsizetype>(cell.raw.data() - utf16.data()),
+                                          static_cast<qsizetype>(cell.raw.size()), cell.quoted};
+            width = std::max(width, column + 1);
         });
     if (rows == 0)
         return;
@@ -206,23 +267,36 @@ void BookTable::paste()
                                "Ничего не вставлено."));
         return;
     }
-    texts.resize(rows * static_cast<std::size_t>(room));
-    CellBlock pasted{width, {}};
-    pasted.texts.reserve(rows * static_cast<std::size_t>(width));
-    for (std::size_t row = 0; row < rows; ++row)
-        for (int column = 0; column < width; ++column)
-            pasted.texts.push_back(
-                std::move(texts[row * static_cast<std::size_t>(room) + static_cast<std::size_t>(column)]));
-    texts = {};
+    spans.resize(rows * room);
+    CellBlock pasted{static_cast<int>(width), static_cast<int>(rows), {}};
+    pasted.texts.reserve(rows * width);
+    std::vector<QStringView> cells(width);
+    std::u16string unquoted;
+    std::vector<std::u16string> kept(width);
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t column = 0; column < width; ++column) {
+            const Span& span = spans[row * room + column];
+            const TabularCell<char16_t> cell{
+                utf16.substr(static_cast<std::size_t>(span.begin), static_cast<std::size_t>(span.size)),
+                span.quoted};
+            cells[column] = Unquoted(cell, kept[column]);
+        }
+        AppendRow(cells, pasted);
+    }
+    spans = {};
 
     const int pastedRows = static_cast<int>(rows);
-    CellsEdit::Change change{
-        firstRow,          firstColumn,        model_->cells(firstRow, firstColumn, pastedRows, width),
-        std::move(pasted), model_->rowCount(), std::max(model_->rowCount(), firstRow + pastedRows)};
+    const int pastedColumns = static_cast<int>(width);
+    CellsEdit::Change change{firstRow,
+                             firstColumn,
+                             model_->cells(firstRow, firstColumn, pastedRows, pastedColumns),
+                             std::move(pasted),
+                             model_->rowCount(),
+                             std::max(model_->rowCount(), firstRow + pastedRows)};
     undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Вставить")));
     selectionModel()->select(
         QItemSelection(model_->index(firstRow, firstColumn),
-                       model_->index(firstRow + pastedRows - 1, firstColumn + width - 1)),
+                       model_->index(firstRow + pastedRows - 1, firstColumn + pastedColumns - 1)),
         QItemSelectionModel::ClearAndSelect);
 }
 
@@ -236,8 +310,7 @@ void BookTable::clearCells(const QString& name)
     const QRect block = selectedBlock();
     if (frozen_ || block.isEmpty())
         return;
-    CellBlock empty{block.width(), std::vector<std::string>(static_cast<std::size_t>(block.width()) *
-                                                            static_cast<std::size_t>(block.height()))};
+    CellBlock empty{block.width(), block.height(), {}};
     CellsEdit::Change change{block.top(),
                              block.left(),
                              model_->cells(block.top(), block.left(), block.height(), block.width()),
@@ -264,10 +337,11 @@ void BookTable::removeRows()
     undoStack_.push(RowsEdit::removal(*model_, block.top(), block.height()));
 }
 
-void BookTable::cellEdited(const QModelIndex& index, const QString& before, const QString& after)
+void BookTable::cellEdited(const QModelIndex& index, const QString& before, const QString&)
 {
-    CellsEdit::Change change{index.row(),          index.column(),     {1, {ToUtf8(before)}},
-                             {1, {ToUtf8(after)}}, model_->rowCount(), model_->rowCount()};
+    // The edit is in the table already: the step keeps only the text from before it.
+    CellsEdit::Change change{index.row(), index.column(),     {1, 1, {catalogue::Text(ToUtf8(before))}},
+                             {},          model_->rowCount(), model_->rowCount()};
     undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Изменить ячейку"), true));
 }
 

@@ -74,7 +74,7 @@ bool BookTableModel::setData(const QModelIndex& index, const QVariant& value, in
     Row& row = rows_[static_cast<std::size_t>(index.row())];
     if (row.text(index.column()) == text)
         return true;
-    row.setText(index.column(), text);
+    row.setText(index.column(), catalogue::Text(text));
     if (index.column() == YearColumn)
         marks_[static_cast<std::size_t>(index.row())] = 0;
     emit dataChanged(index, index);
@@ -102,6 +102,13 @@ void BookTableModel::setDataRowCount(int rows)
     }
 }
 
+catalogue::Text BookTableModel::cell(int column, int dataRow) const
+{
+    if (dataRow < 0 || dataRow >= dataRows_ || column < 0 || column >= ColumnCount)
+        return {};
+    return rows_[static_cast<std::size_t>(dataRow)].cell(column);
+}
+
 std::string_view BookTableModel::cellText(int column, int dataRow) const
 {
     if (dataRow < 0 || dataRow >= dataRows_ || column < 0 || column >= ColumnCount)
@@ -111,32 +118,32 @@ std::string_view BookTableModel::cellText(int column, int dataRow) const
 
 CellBlock BookTableModel::cells(int dataRow, int column, int rows, int columns) const
 {
-    CellBlock block{columns, {}};
+    CellBlock block{columns, rows, {}};
     block.texts.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     for (int row = dataRow; row < dataRow + rows; ++row)
         for (int c = column; c < column + columns; ++c)
-            block.texts.emplace_back(row >= 0 && static_cast<std::size_t>(row) < rows_.size() && c >= 0 &&
-                                             c < ColumnCount
-                                         ? rows_[static_cast<std::size_t>(row)].text(c)
-                                         : std::string_view());
+            block.texts.push_back(row >= 0 && static_cast<std::size_t>(row) < rows_.size() && c >= 0 &&
+                                          c < ColumnCount
+                                      ? rows_[static_cast<std::size_t>(row)].cell(c)
+                                      : catalogue::Text());
+    block.compact();
     return block;
 }
 
 void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
 {
-    if (locked_ || dataRow < 0 || column < 0 || column >= ColumnCount || block.rows() == 0)
+    if (locked_ || dataRow < 0 || column < 0 || column >= ColumnCount || block.rows == 0)
         return;
     const int columns = std::min(block.columns, ColumnCount - column);
-    const int lastRow = dataRow + block.rows() - 1;
+    const int lastRow = dataRow + block.rows - 1;
     if (rows_.size() <= static_cast<std::size_t>(lastRow))
         rows_.resize(static_cast<std::size_t>(lastRow) + 1);
-    for (int r = 0; r < block.rows(); ++r) {
+    for (int r = 0; r < block.rows; ++r) {
         Row& row = rows_[static_cast<std::size_t>(dataRow + r)];
-        std::array<std::string_view, ColumnCount> texts;
+        std::array<catalogue::Text, ColumnCount> texts;
         for (int c = 0; c < ColumnCount; ++c) {
             const bool written = c >= column && c < column + columns;
-            texts[static_cast<std::size_t>(c)] =
-                written ? std::string_view(block.at(r, c - column)) : row.text(c);
+            texts[static_cast<std::size_t>(c)] = written ? block.at(r, c - column) : row.cell(c);
         }
         row.setTexts(texts);
         if (column <= YearColumn && YearColumn < column + columns && dataRow + r < dataRows_)
@@ -147,7 +154,7 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
 
 void BookTableModel::insertDataRows(int dataRow, const CellBlock& rows)
 {
-    const int count = rows.rows();
+    const int count = rows.rows;
     if (locked_ || count == 0 || dataRow < 0 || dataRow > dataRows_)
         return;
     beginInsertRows({}, dataRow, dataRow + count - 1);
@@ -166,7 +173,7 @@ CellBlock BookTableModel::removeDataRows(int dataRow, int count)
 {
     count = std::min(count, dataRows_ - dataRow);
     if (locked_ || count <= 0 || dataRow < 0)
-        return {ColumnCount, {}};
+        return {ColumnCount, 0, {}};
     CellBlock removed = cells(dataRow, 0, count, ColumnCount);
     beginRemoveRows({}, dataRow, dataRow + count - 1);
     rows_.erase(rows_.begin() + dataRow, rows_.begin() + dataRow + count);
@@ -214,33 +221,61 @@ void BookTableModel::changed(int firstRow, int firstColumn, int lastRow, int las
         emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
 }
 
+void CellBlock::compact()
+{
+    if (std::all_of(texts.begin(), texts.end(), [](const catalogue::Text& text) { return text.empty(); }))
+        texts = {};
+}
+
+std::size_t BookTableModel::Row::begin(int column) const
+{
+    return column == 0 ? 0 : ends_[static_cast<std::size_t>(column) - 1];
+}
+
 std::string_view BookTableModel::Row::text(int column) const
 {
-    const auto at = static_cast<std::size_t>(column);
-    const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
-    return {bytes_.get() + begin, ends_[at] - begin};
+    const std::size_t from = begin(column);
+    return bytes_.view().substr(from, ends_[static_cast<std::size_t>(column)] - from);
 }
 
-void BookTableModel::Row::setTexts(const std::array<std::string_view, ColumnCount>& texts)
+catalogue::Text BookTableModel::Row::cell(int column) const
+{
+    const std::size_t from = begin(column);
+    return bytes_.slice(from, ends_[static_cast<std::size_t>(column)] - from);
+}
+
+void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount>& texts)
 {
     std::size_t size = 0;
-    for (const std::string_view text : texts)
+    const catalogue::Text* first = nullptr;
+    for (const catalogue::Text& text : texts) {
         size += text.size();
-    std::unique_ptr<char[]> bytes = size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size);
+        if (first == nullptr && !text.empty())
+            first = &text;
+    }
+    catalogue::Text whole = first == nullptr ? catalogue::Text() : first->whole();
+    bool adopt = whole.size() == size;
+    for (std::size_t c = 0, end = 0; adopt && c < texts.size(); end += texts[c].size(), ++c)
+        adopt = whole.holds(texts[c], end);
+    if (!adopt) {
+        whole = catalogue::Text::Make(size, [&](char* out) {
+            for (const catalogue::Text& text : texts)
+                if (!text.empty())
+                    out = std::copy(text.data(), text.data() + text.size(), out);
+        });
+    }
     std::size_t end = 0;
     for (std::size_t c = 0; c < texts.size(); ++c) {
-        if (!texts[c].empty())
-            texts[c].copy(bytes.get() + end, texts[c].size());
         end += texts[c].size();
-        ends_[c] = end;
+        ends_[c] = static_cast<std::uint32_t>(end);
     }
-    bytes_ = std::move(bytes);
+    bytes_ = std::move(whole);
 }
 
-void BookTableModel::Row::setText(int column, std::string_view text)
+void BookTableModel::Row::setText(int column, const catalogue::Text& text)
 {
-    std::array<std::string_view, ColumnCount> texts;
+    std::array<catalogue::Text, ColumnCount> texts;
     for (int c = 0; c < ColumnCount; ++c)
-        texts[static_cast<std::size_t>(c)] = c == column ? text : this->text(c);
+        texts[static_cast<std::size_t>(c)] = c == column ? text : cell(c);
     setTexts(texts);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Text.h"
+
 #include <QAbstractTableModel>
 
 #include <array>
@@ -9,17 +11,21 @@
 #include <string_view>
 #include <vector>
 
-// A rectangle of cell texts, row by row.
+// A rectangle of cell texts, row by row, sharing the table's texts.
 struct CellBlock {
     int columns = 0;
-    std::vector<std::string> texts; // rows() * columns of them
+    int rows = 0;
+    std::vector<catalogue::Text> texts; // rows * columns of them; none when every cell is empty
 
-    [[nodiscard]] int rows() const { return columns == 0 ? 0 : static_cast<int>(texts.size()) / columns; }
-    [[nodiscard]] const std::string& at(int row, int column) const
+    [[nodiscard]] const catalogue::Text& at(int row, int column) const
     {
-        return texts[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                     static_cast<std::size_t>(column)];
+        static const catalogue::Text empty;
+        return texts.empty() ? empty
+                             : texts[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                                     static_cast<std::size_t>(column)];
     }
+    // Forgets its texts when all of them are empty.
+    void compact();
 };
 
 // The book table's data rows, one book each: title, author, year, publisher. Cells are kept by
@@ -49,7 +55,8 @@ public:
 
     // Shows `rows` data rows; the cells of rows shown before keep their texts.
     void setDataRowCount(int rows);
-    // The text of a shown cell, valid until the table changes; empty for any other position.
+    // The text of a shown cell; empty for any other position. The view is valid until the table changes.
+    [[nodiscard]] catalogue::Text cell(int column, int dataRow) const;
     [[nodiscard]] std::string_view cellText(int column, int dataRow) const;
     // The texts the store holds for a block, shown or not; empty where nothing was ever written.
     [[nodiscard]] CellBlock cells(int dataRow, int column, int rows, int columns) const;
@@ -67,17 +74,22 @@ public:
     [[nodiscard]] QString yearMark(int dataRow) const;
 
 private:
-    // The four texts of a row end to end in one allocation, so that a table of many short texts
-    // takes little more memory than the texts themselves.
+    // The four texts of a row end to end in one shared text, so that a table of many short texts
+    // takes little more memory than the texts themselves, and a cell is a slice of it.
     class Row {
     public:
         [[nodiscard]] std::string_view text(int column) const;
-        void setTexts(const std::array<std::string_view, ColumnCount>& texts);
-        void setText(int column, std::string_view text);
+        [[nodiscard]] catalogue::Text cell(int column) const;
+        // Takes the four texts; when they lie end to end in one text already, as a pasted row's do,
+        // that text is kept as it is, and nothing is copied.
+        void setTexts(const std::array<catalogue::Text, ColumnCount>& texts);
+        void setText(int column, const catalogue::Text& text);
 
     private:
-        std::unique_ptr<char[]> bytes_;
-        std::array<std::size_t, ColumnCount> ends_{}; // where each column's text ends in bytes_
+        [[nodiscard]] std::size_t begin(int column) const;
+
+        catalogue::Text bytes_;
+        std::array<std::uint32_t, ColumnCount> ends_{}; // where each column's text ends in bytes_
     };
 
     void changed(int firstRow, int firstColumn, int lastRow, int lastColumn);

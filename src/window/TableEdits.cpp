@@ -3,22 +3,27 @@
 CellsEdit::CellsEdit(BookTableModel& model, Change change, const QString& name, bool alreadyDone)
     : QUndoCommand(name), model_(model), change_(std::move(change)), skipRedo_(alreadyDone)
 {
+    change_.before.compact();
+    if (alreadyDone)
+        change_.after = {};
 }
 
 void CellsEdit::undo()
 {
+    // What the step wrote is what the table holds now.
+    change_.after = model_.cells(change_.row, change_.column, change_.before.rows, change_.before.columns);
     model_.setCells(change_.row, change_.column, change_.before);
     model_.setDataRowCount(change_.rowsBefore);
 }
 
 void CellsEdit::redo()
 {
-    if (skipRedo_) {
-        skipRedo_ = false;
-        return;
+    if (!skipRedo_) {
+        model_.setDataRowCount(change_.rowsAfter);
+        model_.setCells(change_.row, change_.column, change_.after);
     }
-    model_.setDataRowCount(change_.rowsAfter);
-    model_.setCells(change_.row, change_.column, change_.after);
+    skipRedo_ = false;
+    change_.after = {};
 }
 
 RowsEdit* RowsEdit::insertion(BookTableModel& model, int row, int count)
@@ -35,8 +40,7 @@ RowsEdit::RowsEdit(BookTableModel& model, bool inserts, int row, int count, cons
     : QUndoCommand(name), model_(model), inserts_(inserts), row_(row), count_(count)
 {
     if (inserts)
-        removed_ = {BookTableModel::ColumnCount,
-                    std::vector<std::string>(static_cast<std::size_t>(count) * BookTableModel::ColumnCount)};
+        removed_ = {BookTableModel::ColumnCount, count, {}};
 }
 
 void RowsEdit::undo()

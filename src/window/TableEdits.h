@@ -4,7 +4,8 @@
 
 #include <QUndoCommand>
 
-// The table's changes as undo steps. Each keeps only the cells it changed.
+// The table's changes as undo steps. Each keeps only the cells it changed, and shares their texts
+// with the table: a step that is done keeps the texts from before it, one that is undone those after.
 
 // A block of cells written, and the number of shown rows set, in one step: a paste, a clear, a cell
 // edit, or Add row and Delete row (with no cells).
@@ -14,7 +15,7 @@ public:
         int row = 0;
         int column = 0;
         CellBlock before;
-        CellBlock after;
+        CellBlock after;    // kept only while the step is undone, or until it is first done
         int rowsBefore = 0; // shown data rows
         int rowsAfter = 0;
     };

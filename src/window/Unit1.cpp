@@ -157,11 +157,11 @@ int TForm1::RowCount() const
     return StringGrid1->RowCount();
 }
 
-std::string_view TForm1::Cell(int column, int row) const
+catalogue::Text TForm1::Cell(int column, int row) const
 {
     if (column == BookTableModel::YearColumn)
         yearRow_ = row - 1;
-    return StringGrid1->cells().cellText(column, row - 1);
+    return StringGrid1->cells().cell(column, row - 1);
 }
 
 std::string TForm1::YearsText() const

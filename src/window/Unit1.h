@@ -33,7 +33,7 @@ public:
     void setMessageHandler(MessageHandler handler);
 
     [[nodiscard]] int RowCount() const override;
-    [[nodiscard]] std::string_view Cell(int column, int row) const override;
+    [[nodiscard]] catalogue::Text Cell(int column, int row) const override;
     [[nodiscard]] std::string YearsText() const override;
     void ShowMessage(std::string_view text) override;
 

@@ -16,7 +16,7 @@ public:
     std::vector<std::string> messages;
 
     [[nodiscard]] int RowCount() const override { return static_cast<int>(rows.size()) + 1; }
-    [[nodiscard]] std::string_view Cell(int column, int row) const override
+    [[nodiscard]] catalogue::Text Cell(int column, int row) const override
     {
         return rows.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column));
     }

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "window/ShownText.h"
+#include "window/Utf8.h"
 
 #include <QClipboard>
 
@@ -89,7 +90,7 @@ private slots:
         }
         QCOMPARE(catalogue::Books.size(), std::size_t{rows});
         for (int row = 0; row < rows; ++row) {
-            QCOMPARE(QString::fromStdString(catalogue::Books[static_cast<std::size_t>(row)].Title),
+            QCOMPARE(FromUtf8(catalogue::Books[static_cast<std::size_t>(row)].Title),
                      QStringLiteral("Книга %1").arg(row));
             QCOMPARE(catalogue::Books[static_cast<std::size_t>(row)].Publisher, std::to_string(row));
         }

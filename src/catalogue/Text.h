@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace catalogue {
+
+// An immutable UTF-8 text, shared by reference count: copying one costs a count, not its bytes, and a
+// text is never changed once made, so a copy keeps its value whatever becomes of the original. A text
+// may also be a part of another (a slice), sharing its bytes; the book table keeps a row's four cells
+// in one text that way. The count is not atomic: texts live on the window's one thread.
+class Text {
+public:
+    Text() noexcept = default;
+    Text(std::string_view bytes) : Text(Make(bytes.size(), [&](char* out) { Copy(bytes, out); })) {}
+    Text(const char* bytes) : Text(std::string_view(bytes)) {}
+    Text(const std::string& bytes) : Text(std::string_view(bytes)) {}
+
+    // A text of `size` bytes that `fill(char* out)` writes, in one allocation.
+    template <class Fill> static Text Make(std::size_t size, Fill&& fill)
+    {
+        if (size == 0)
+            return {};
+        if (size > UINT32_MAX)
+            throw std::length_error("a text of more than 4 GiB");
+        void* memory = ::operator new(sizeof(Block) + size);
+        auto* block = new (memory) Block{1, static_cast<std::uint32_t>(size)};
+        fill(block->bytes());
+        return Text(block, 0, Size(size));
+    }
+
+    Text(const Text& other) noexcept : block_(other.block_), offset_(other.offset_), size_(other.size_)
+    {
+        hold();
+    }
+    Text(Text&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), offset_(std::exchange(other.offset_, 0)),
+          size_(std::exchange(other.size_, 0))
+    {
+    }
+    Text& operator=(const Text& other) noexcept
+    {
+        Text(other).swap(*this);
+        return *this;
+    }
+    Text& operator=(Text&& other) noexcept
+    {
+        Text(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~Text() { release(); }
+
+    void swap(Text& other) noexcept
+    {
+        std::swap(block_, other.block_);
+        std::swap(offset_, other.offset_);
+        std::swap(size_, other.size_);
+    }
+
+    [[nodiscard]] std::string_view view() const noexcept
+    {
+        return block_ == nullptr ? std::string_view() : std::string_view(block_->bytes() + offset_, size_);
+    }
+    operator std::string_view() const noexcept { return view(); }
+    [[nodiscard]] const char* data() const noexcept { return view().data(); }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+
+    // The bytes [offset, offset + size) of this text, sharing them.
+    [[nodiscard]] Text slice(std::size_t offset, std::size_t size) const noexcept
+    {
+        if (size == 0)
+            return {};
+        return Text(block_, offset_ + Size(offset), Size(size), true);
+    }
+    // The whole text this one is a slice of (itself when it is no slice).
+    [[nodiscard]] Text whole() const noexcept
+    {
+        return block_ == nullptr ? Text() : Text(block_, 0, block_->size, true);
+    }
+    // Whether `part` is this text's slice at `offset`: the same bytes, not an equal copy of them.
+    [[nodiscard]] bool holds(const Text& part, std::size_t offset) const noexcept
+    {
+        return part.empty() || (part.block_ == block_ && part.offset_ == offset_ + offset);
+    }
+
+    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == b; }
+
+private:
+    struct Block {
+        std::uint32_t count;
+        std::uint32_t size;
+        char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
+    };
+
+    Text(Block* block, std::uint32_t offset, std::uint32_t size, bool shared = false) noexcept
+        : block_(block), offset_(offset), size_(size)
+    {
+        if (shared)
+            hold();
+    }
+    // Texts are at most 4 GiB (Make refuses more); a row of the table holds at most that much in all.
+    static std::uint32_t Size(std::size_t size) noexcept { return static_cast<std::uint32_t>(size); }
+    static void Copy(std::string_view bytes, char* out) noexcept
+    {
+        if (!bytes.empty())
+            std::memcpy(out, bytes.data(), bytes.size());
+    }
+    void hold() const noexcept
+    {
+        if (block_ != nullptr)
+            ++block_->count;
+    }
+    void release() noexcept
+    {
+        if (block_ != nullptr && --block_->count == 0) {
+            block_->~Block();
+            ::operator delete(block_);
+        }
+        block_ = nullptr;
+    }
+
+    Block* block_ = nullptr;
+    std::uint32_t offset_ = 0;
+    std::uint32_t size_ = 0;
+};
+
+} // namespace catalogue
