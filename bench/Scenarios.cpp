@@ -78,22 +78,41 @@ struct Window {
     }
 };
 
-void SetClipboard(const std::string& utf8)
+QString ToQString(const std::string& utf8)
 {
-    QGuiApplication::clipboard()->setText(
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Fills the table as users must past the paste limit: one paste of at most 10^5 rows after another.
-void PasteRows(Window& window, const std::vector<BookRow>& rows)
+void SetClipboard(const std::string& utf8)
+{
+    QGuiApplication::clipboard()->setText(ToQString(utf8));
+}
+
+// The rows as the clipboard texts of pastes of at most 10^5 rows each, the most one paste takes.
+std::vector<QString> ClipboardParts(const std::vector<BookRow>& rows)
 {
     const std::size_t chunk = BookTable::MaxPastedRows;
+    std::vector<QString> parts;
     for (std::size_t first = 0; first < rows.size(); first += chunk) {
         const std::vector<BookRow> part(
             rows.begin() + static_cast<std::ptrdiff_t>(first),
             rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), first + chunk)));
-        SetClipboard(ClipboardText(part));
-        window.pasteAt(static_cast<int>(first));
+        parts.push_back(ToQString(ClipboardText(part)));
+    }
+    return parts;
+}
+
+// Fills the table as users must past the paste limit: one paste after another, each below the last
+// row, which Add row makes.
+void PasteParts(Window& window, const std::vector<QString>& parts)
+{
+    int row = 0;
+    for (const QString& part : parts) {
+        if (row == window.model().rowCount())
+            QTest::mouseClick(window.form->Button1, Qt::LeftButton);
+        QGuiApplication::clipboard()->setText(part);
+        window.pasteAt(row);
+        row = window.model().rowCount();
     }
     QGuiApplication::clipboard()->clear();
 }
@@ -143,8 +162,9 @@ void Report(const char* work, long long size, const char* unit, double value, co
 void Show(long long rows)
 {
     const auto texts = MakeBookRows(static_cast<std::size_t>(rows), false);
+    const std::vector<QString> parts = ClipboardParts(texts);
     Window window;
-    PasteRows(window, texts);
+    PasteParts(window, parts);
     window.form->Edit1->setText(QStringLiteral("15"));
     const double first = Milliseconds([&] { window.clickShow(); });
     std::string floor;
@@ -180,9 +200,12 @@ void Memory(long long rows)
     for (const BookRow& row : texts)
         for (const std::string& text : row)
             textBytes += static_cast<long long>(text.size());
+    // The clipboard's texts are there before the paste, as when copied from another program: the growth
+    // is what the window makes of them.
+    const std::vector<QString> parts = ClipboardParts(texts);
     Window window;
     const long long start = StatusBytes("VmRSS");
-    PasteRows(window, texts);
+    PasteParts(window, parts);
     window.form->Edit1->setText(QStringLiteral("15"));
     window.clickShow();
     const long long growth = StatusBytes("VmHWM") - start;

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
-#include <QStringEncoder>
 
 #include <string_view>
 
@@ -172,63 +171,6 @@ void BookTable::cut()
     clearCells(QStringLiteral("Вырезать"));
 }
 
-namespace {
-
-// A pasted cell's characters, its quotes undone.
-QStringView Unquoted(const TabularCell<char16_t>& cell, std::u16string& storage)
-{
-    if (cell.quoted) {
-        storage = cell.text();
-        return {storage.data(), static_cast<qsizetype>(storage.size())};
-    }
-    return {cell.raw.data(), static_cast<qsizetype>(cell.raw.size())};
-}
-
-// The UTF-8 length of a text that is valid UTF-16.
-std::size_t Utf8Length(QStringView text)
-{
-    std::size_t length = 0;
-    for (const QChar unit : text)
-        length += unit.unicode() < 0x80 ? 1 : unit.unicode() < 0x800 || unit.isSurrogate() ? 2 : 3;
-    return length;
-}
-
-// The cells of one pasted row in one text, as the table keeps a row, and the row's cells as its slices.
-void AppendRow(const std::vector<QStringView>& cells, CellBlock& block)
-{
-    std::vector<std::string> careful; // cells with a lone surrogate, converted the careful way
-    std::vector<std::size_t> sizes;
-    std::size_t size = 0;
-    for (const QStringView cell : cells) {
-        if (cell.isValidUtf16()) {
-            sizes.push_back(Utf8Length(cell));
-        } else {
-            careful.push_back(ToUtf8(cell));
-            sizes.push_back(careful.back().size());
-        }
-        size += sizes.back();
-    }
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    const catalogue::Text row = catalogue::Text::Make(size, [&](char* out) {
-        std::size_t next = 0;
-        for (const QStringView cell : cells) {
-            if (cell.isValidUtf16()) {
-                out = encoder.appendToBuffer(out, cell);
-            } else {
-                out = std::copy(careful[next].begin(), careful[next].end(), out);
-                ++next;
-            }
-        }
-    });
-    std::size_t offset = 0;
-    for (const std::size_t cellSize : sizes) {
-        block.texts.push_back(row.slice(offset, cellSize));
-        offset += cellSize;
-    }
-}
-
-} // namespace
-
 void BookTable::paste()
 {
     if (frozen_)
@@ -238,24 +180,14 @@ void BookTable::paste()
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
     const auto room = static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn);
-
-    // Cells are read only as far as the table can take them, and each pasted row becomes one text.
-    struct Span {
-        qsizetype begin = 0;
-        qsizetype size = 0;
-        bool quoted = false;
-    };
-    std::vector<Span> spans; // room of them a row
-    std::size_t width = 0;
     const std::u16string_view utf16(reinterpret_cast<const char16_t*>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
+
+    // First how many rows and columns the text holds, up to the limits, so that a paste too large
+    // writes nothing; cells past the last column are never looked at again.
+    std::size_t width = 0;
     const std::size_t rows = ReadTabularText(
-        utf16, MaxPastedRows, room,
-        [&](std::size_t row, std::size_t column, const TabularCell<char16_t>& cell) {
-            if (spans.size() <= row * room)
-                spans.resize((row + 1) * room);
-            spans[row * room + column] = {static_cast<qsizetype>(cell.raw.data() - utf16.data()),
-                                          static_cast<qsizetype>(cell.raw.size()), cell.quoted};
+        utf16, MaxPastedRows, room, [&](std::size_t, std::size_t column, const TabularCell<char16_t>&) {
             width = std::max(width, column + 1);
         });
     if (rows == 0)
@@ -267,33 +199,40 @@ void BookTable::paste()
                                "Ничего не вставлено."));
         return;
     }
-    spans.resize(rows * room);
-    CellBlock pasted{static_cast<int>(width), static_cast<int>(rows), {}};
-    pasted.texts.reserve(rows * width);
-    std::vector<QStringView> cells(width);
-    std::u16string unquoted;
-    std::vector<std::u16string> kept(width);
-    for (std::size_t row = 0; row < rows; ++row) {
-        for (std::size_t column = 0; column < width; ++column) {
-            const Span& span = spans[row * room + column];
-            const TabularCell<char16_t> cell{
-                utf16.substr(static_cast<std::size_t>(span.begin), static_cast<std::size_t>(span.size)),
-                span.quoted};
-            cells[column] = Unquoted(cell, kept[column]);
-        }
-        AppendRow(cells, pasted);
-    }
-    spans = {};
-
     const int pastedRows = static_cast<int>(rows);
     const int pastedColumns = static_cast<int>(width);
-    CellsEdit::Change change{firstRow,
-                             firstColumn,
-                             model_->cells(firstRow, firstColumn, pastedRows, pastedColumns),
-                             std::move(pasted),
-                             model_->rowCount(),
-                             std::max(model_->rowCount(), firstRow + pastedRows)};
-    undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Вставить")));
+    CellsEdit::Change change{
+        firstRow, firstColumn,        model_->cells(firstRow, firstColumn, pastedRows, pastedColumns),
+        {},       model_->rowCount(), std::max(model_->rowCount(), firstRow + pastedRows)};
+    model_->setDataRowCount(change.rowsAfter);
+
+    // Then each row, converted once, straight into the text the table keeps it in.
+    std::array<QStringView, BookTableModel::ColumnCount> cells{};
+    std::array<std::u16string, BookTableModel::ColumnCount> unquoted;
+    std::size_t current = 0;
+    const auto write = [&] {
+        model_->setRowCells(firstRow + static_cast<int>(current), firstColumn, {cells.data(), width});
+        cells = {};
+    };
+    ReadTabularText(utf16, MaxPastedRows, room,
+                    [&](std::size_t row, std::size_t column, const TabularCell<char16_t>& cell) {
+                        if (row != current) {
+                            write();
+                            current = row;
+                        }
+                        if (cell.quoted) {
+                            unquoted[column] = cell.text();
+                            cells[column] = QStringView(unquoted[column].data(),
+                                                        static_cast<qsizetype>(unquoted[column].size()));
+                        } else {
+                            cells[column] =
+                                QStringView(cell.raw.data(), static_cast<qsizetype>(cell.raw.size()));
+                        }
+                    });
+    write();
+    model_->cellsWritten(firstRow, firstColumn, pastedRows, pastedColumns);
+
+    undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Вставить"), true));
     selectionModel()->select(
         QItemSelection(model_->index(firstRow, firstColumn),
                        model_->index(firstRow + pastedRows - 1, firstColumn + pastedColumns - 1)),

@@ -6,8 +6,10 @@
 #include "catalogue/Books.h"
 
 #include <QString>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -88,8 +90,7 @@ void BookTableModel::setDataRowCount(int rows)
     rows = std::max(rows, 0);
     if (rows > dataRows_) {
         beginInsertRows({}, dataRows_, rows - 1);
-        if (rows_.size() < static_cast<std::size_t>(rows))
-            rows_.resize(static_cast<std::size_t>(rows));
+        growStore(static_cast<std::size_t>(rows));
         dataRows_ = rows;
         marks_.resize(static_cast<std::size_t>(rows));
         endInsertRows();
@@ -119,6 +120,14 @@ std::string_view BookTableModel::cellText(int column, int dataRow) const
 CellBlock BookTableModel::cells(int dataRow, int column, int rows, int columns) const
 {
     CellBlock block{columns, rows, {}};
+    // Rows the store never held, as past the bottom before a paste, need no texts at all.
+    bool anyText = false;
+    for (int row = std::max(dataRow, 0);
+         !anyText && row < dataRow + rows && static_cast<std::size_t>(row) < rows_.size(); ++row)
+        for (int c = std::max(column, 0); !anyText && c < std::min(column + columns, ColumnCount); ++c)
+            anyText = !rows_[static_cast<std::size_t>(row)].text(c).empty();
+    if (!anyText)
+        return block;
     block.texts.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     for (int row = dataRow; row < dataRow + rows; ++row)
         for (int c = column; c < column + columns; ++c)
@@ -136,8 +145,7 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
         return;
     const int columns = std::min(block.columns, ColumnCount - column);
     const int lastRow = dataRow + block.rows - 1;
-    if (rows_.size() <= static_cast<std::size_t>(lastRow))
-        rows_.resize(static_cast<std::size_t>(lastRow) + 1);
+    growStore(static_cast<std::size_t>(lastRow) + 1);
     for (int r = 0; r < block.rows; ++r) {
         Row& row = rows_[static_cast<std::size_t>(dataRow + r)];
         std::array<catalogue::Text, ColumnCount> texts;
@@ -150,6 +158,79 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
             marks_[static_cast<std::size_t>(dataRow + r)] = 0;
     }
     changed(dataRow, column, lastRow, column + columns - 1);
+}
+
+namespace {
+
+// The UTF-8 length of a text, or nothing when it holds a lone surrogate, which Qt's encoder would
+// replace: such a text goes the careful way, which keeps it.
+std::optional<std::size_t> Utf8Length(QStringView text)
+{
+    std::size_t length = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            ++length;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else if (!QChar::isSurrogate(unit)) {
+            length += 3;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            length += 4;
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+void BookTableModel::setRowCells(int dataRow, int column, std::span<const QStringView> cells)
+{
+    const auto columns = std::min<std::size_t>(cells.size(), static_cast<std::size_t>(ColumnCount - column));
+    if (locked_ || dataRow < 0 || column < 0 || columns == 0)
+        return;
+    growStore(static_cast<std::size_t>(dataRow) + 1);
+    std::array<std::string, ColumnCount> careful;
+    std::array<std::size_t, ColumnCount> sizes{};
+    std::array<bool, ColumnCount> fast{};
+    std::size_t size = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const auto length = Utf8Length(cells[c]);
+        fast[c] = length.has_value();
+        if (!fast[c])
+            careful[c] = ToUtf8(cells[c]);
+        sizes[c] = fast[c] ? *length : careful[c].size();
+        size += sizes[c];
+    }
+    const catalogue::Text pasted = catalogue::Text::Make(size, [&](char* out) {
+        for (std::size_t c = 0; c < columns; ++c)
+            out = fast[c] ? encoder_.appendToBuffer(out, cells[c])
+                          : std::copy(careful[c].begin(), careful[c].end(), out);
+    });
+    Row& row = rows_[static_cast<std::size_t>(dataRow)];
+    std::array<catalogue::Text, ColumnCount> texts;
+    for (std::size_t c = 0, offset = 0; c < static_cast<std::size_t>(ColumnCount); ++c) {
+        const auto at = static_cast<std::size_t>(column);
+        if (c >= at && c < at + columns) {
+            texts[c] = pasted.slice(offset, sizes[c - at]);
+            offset += sizes[c - at];
+        } else {
+            texts[c] = row.cell(static_cast<int>(c));
+        }
+    }
+    row.setTexts(texts);
+    if (column <= YearColumn && YearColumn < column + static_cast<int>(columns) && dataRow < dataRows_)
+        marks_[static_cast<std::size_t>(dataRow)] = 0;
+}
+
+void BookTableModel::cellsWritten(int dataRow, int column, int rows, int columns)
+{
+    changed(dataRow, column, dataRow + rows - 1, column + columns - 1);
 }
 
 void BookTableModel::insertDataRows(int dataRow, const CellBlock& rows)
@@ -212,6 +293,17 @@ QString BookTableModel::yearMark(int dataRow) const
     if (dataRow < 0 || dataRow >= dataRows_ || marks_[static_cast<std::size_t>(dataRow)] == 0)
         return {};
     return FromUtf8(MarkMessages[marks_[static_cast<std::size_t>(dataRow)] - 1U]);
+}
+
+void BookTableModel::growStore(std::size_t rows)
+{
+    if (rows <= rows_.size())
+        return;
+    // Growing by an eighth at a time, not by doubling: a table of a million rows pasted in parts then
+    // wastes little, and a row added at a time still costs a constant on average.
+    if (rows > rows_.capacity())
+        rows_.reserve(std::max(rows, rows_.capacity() + rows_.capacity() / 8));
+    rows_.resize(rows);
 }
 
 void BookTableModel::changed(int firstRow, int firstColumn, int lastRow, int lastColumn)

@@ -3,10 +3,12 @@
 #include "catalogue/Text.h"
 
 #include <QAbstractTableModel>
+#include <QStringEncoder>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,10 @@ public:
     // Writes a block with its top left cell at (dataRow, column), shown or not, in one change; columns
     // past the last are left out.
     void setCells(int dataRow, int column, const CellBlock& block);
+    // Writes cells pasted as Qt texts into one row, from `column` on, with no signal: one text for the
+    // row, converted once. cellsWritten then tells the views about a block of such rows at once.
+    void setRowCells(int dataRow, int column, std::span<const QStringView> cells);
+    void cellsWritten(int dataRow, int column, int rows, int columns);
     // Inserts whole rows at `dataRow`, moving every stored row below down; `rows` has four columns.
     void insertDataRows(int dataRow, const CellBlock& rows);
     // Removes shown rows, moving every stored row below up; returns their texts.
@@ -92,10 +98,14 @@ private:
         std::array<std::uint32_t, ColumnCount> ends_{}; // where each column's text ends in bytes_
     };
 
+    // Makes the store hold at least `rows` rows; it never shrinks.
+    void growStore(std::size_t rows);
     void changed(int firstRow, int firstColumn, int lastRow, int lastColumn);
 
     std::vector<Row> rows_;           // every row ever shown; never shrinks but by removing rows
     std::vector<std::uint8_t> marks_; // per shown row: 0, or 1 + the index of its year's message
     int dataRows_ = 0;
     bool locked_ = false;
+    QStringEncoder encoder_{
+        QStringEncoder::Utf8}; // for pasted cells, whole texts: it keeps no state between them
 };

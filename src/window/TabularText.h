@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Cells as spreadsheets put them on the clipboard: cells separated by tabs, each row ended by a line
@@ -47,8 +48,11 @@ template <class Char, class Keep>
 std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
                             Keep&& keep)
 {
-    const auto isBreak = [](Char c) { return c == Char('\n') || c == Char('\r'); };
-    const auto isSeparator = [&](Char c) { return c == Char('\t') || isBreak(c); };
+    // Most characters are far above the separators: one comparison tells them apart.
+    const auto isSeparator = [](Char c) {
+        return static_cast<std::make_unsigned_t<Char>>(c) <= '\r' &&
+               (c == Char('\t') || c == Char('\n') || c == Char('\r'));
+    };
     const std::size_t size = text.size();
     if (size == 0)
         return 0;
