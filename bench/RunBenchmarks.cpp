@@ -64,6 +64,7 @@ std::string Size(long long size, const std::string& unit)
 }
 
 struct Row {
+    long long count = 0;
     std::string work, size, unit, floorName;
     double value = 0, floor = 0, goal = 0;
     bool right = false;
@@ -109,7 +110,8 @@ int main(int argc, char* argv[])
                     fields.push_back(cell);
                 if (fields.size() != 9)
                     continue;
-                Row row{fields[1],
+                Row row{std::stoll(fields[2]),
+                        fields[1],
                         Size(std::stoll(fields[2]), fields[3]),
                         fields[3],
                         fields[5],
@@ -127,7 +129,7 @@ int main(int argc, char* argv[])
     }
 
     // Start-up to the first painted frame, beside a bare Qt window holding the same table.
-    for (int i = 0; i < 1; ++i) {
+    {
         std::vector<double> booklist, bare;
         for (int run = 0; run < 11; ++run) {
             std::string output;
@@ -140,18 +142,36 @@ int main(int argc, char* argv[])
         }
         std::sort(booklist.begin(), booklist.end());
         std::sort(bare.begin(), bare.end());
-        rows.push_back({"start-up to the first frame", "", "ms", "a bare Qt window with a 4-column table",
+        rows.push_back({0, "start-up to the first frame", "", "ms", "a bare Qt window with a 4-column table",
                         booklist[booklist.size() / 2], bare[bare.size() / 2], 1.1, true});
     }
 
-    std::printf("| work | size | booklist | floor | ratio | goal |\n|---|---|---|---|---|---|\n");
+    std::printf("| work | size | booklist | floor, measured in the same run | ratio | goal |\n"
+                "|---|---|---|---|---|---|\n");
     for (const Row& row : rows) {
         const double ratio = row.floor > 0 ? row.value / row.floor : 0;
-        std::printf("| %s | %s | %.1f %s | %.1f %s: %s | %.2f× | ≤ %.1f×%s |%s\n", row.work.c_str(),
+        char goal[64] = "";
+        if (row.goal > 0)
+            std::snprintf(goal, sizeof goal, "≤ %.1f×%s", row.goal, ratio > row.goal ? " (missed)" : "");
+        std::printf("| %s | %s | %.2f %s | %.2f %s: %s | %.2f× | %s |%s\n", row.work.c_str(),
                     row.size.c_str(), row.value, row.unit.c_str(), row.floor, row.unit.c_str(),
-                    row.floorName.c_str(), ratio, row.goal, ratio > row.goal ? " (missed)" : "",
-                    row.right ? "" : " WRONG RESULT");
+                    row.floorName.c_str(), ratio, goal, row.right ? "" : " WRONG RESULT");
     }
+    // Show must be linear from 10^4 rows up: the time per row at 10^6 within 1.5 times that at 10^4.
+    for (const char* work : {"first Show", "repeated Show"}) {
+        double small = 0;
+        double large = 0;
+        for (const Row& row : rows) {
+            if (row.work == work && row.count == 10'000)
+                small = row.value / 1e4;
+            if (row.work == work && row.count == 1'000'000)
+                large = row.value / 1e6;
+        }
+        if (small > 0 && large > 0)
+            std::printf("\n%s per row: %.0f ns at 10^4 rows, %.0f ns at 10^6 (%.2f×; goal ≤ 1.5×%s)", work,
+                        small * 1e6, large * 1e6, large / small, large / small > 1.5 ? ", missed" : "");
+    }
+    std::printf("\n");
     if (!allRight)
         std::printf("\nSome results were wrong: the figures above measure a broken program.\n");
     return allRight ? EXIT_SUCCESS : EXIT_FAILURE;

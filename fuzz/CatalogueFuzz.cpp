@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected;
     for (const catalogue::TBooks& book : books)
         if (book.Year >= catalogue::ReferenceYear - *years)
-            expected += book.Title + '\r';
+            expected += std::string(book.Title.view()) + '\r';
     Check(titles == expected);
     return 0;
 }

@@ -3,6 +3,7 @@
 // as it was.
 #include "window/TabularText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -24,15 +25,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    std::size_t lastRow = 0;
-    std::size_t kept = 0;
+    // Read with the limits, the text gives the same cells as read whole, cut to the limits.
+    CellRange bounded;
     const std::size_t rows = ReadTabularText(
-        text, MaxRows, Columns, [&](std::size_t row, std::size_t column, const TabularCell<char>&) {
-            Check(row < MaxRows && column < Columns && row >= lastRow);
-            lastRow = row;
-            ++kept;
+        text, MaxRows, Columns, [&](std::size_t row, std::size_t column, const TabularCell<char>& cell) {
+            Check(row < MaxRows && column < Columns && row + 1 >= bounded.size());
+            if (row == bounded.size())
+                bounded.emplace_back();
+            Check(column == bounded.back().size());
+            bounded.back().push_back(cell.text());
         });
-    Check(rows <= MaxRows + 1 && kept <= rows * Columns);
+    Check(rows <= MaxRows + 1 && bounded.size() == std::min(rows, MaxRows));
+    CellRange whole = ReadTabularText(text);
+    Check(rows == std::min(whole.size(), MaxRows + 1));
+    if (whole.size() > MaxRows)
+        whole.resize(MaxRows);
+    for (CellRow& row : whole)
+        if (row.size() > Columns)
+            row.resize(Columns);
+    Check(bounded == whole);
 
     // The same bytes taken as a table: rows at each 0x01, cells at each 0x02.
     CellRange cells(1);

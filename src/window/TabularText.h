@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -81,6 +82,15 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
         }
         if (column < columns)
             keep(row, column, cell);
+        if (column + 1 >= columns) {
+            // The row's further cells are past the last kept one: only where the row ends matters, and
+            // only a quoted cell can hide a line break.
+            while (end < size && text[end] == Char('\t') && !(end + 1 < size && text[end + 1] == Char('"'))) {
+                for (++end; end < size && !isSeparator(text[end]);)
+                    ++end;
+                column = std::max(column, columns);
+            }
+        }
         if (end == size)
             return row + 1;
         if (text[end] == Char('\t')) {

@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(result(), (QStringList{"Первая", "Третья"}));
         QCOMPARE(catalogue::Books.size(), 3U);
         // The records share the table's texts, and keep them when the cell changes afterwards.
-        QCOMPARE(catalogue::Books[0].Title.data(), model().cellText(0, 0).data());
+        QVERIFY(catalogue::Books[0].Title.data() == model().cellText(0, 0).data());
         setCell(0, 0, "Другая");
         QCOMPARE(catalogue::Books[0].Title, "Первая");
     }
