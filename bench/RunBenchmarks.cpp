@@ -119,9 +119,12 @@ int main(int argc, char* argv[])
                         std::stod(fields[6]),
                         std::stod(fields[7]),
                         fields[8] == "1"};
+                // Sizes in bytes where the scenario's size is a text's; in rows where it is a table's.
                 if (name == "paste-breaks" || name == "paste-tabs" || name == "long-cell" ||
                     name == "keystroke")
                     row.size = Size(size, "");
+                if (name == "paste-rows")
+                    row.size = Size(size, "ms");
                 allRight = allRight && row.right;
                 rows.push_back(row);
             }
