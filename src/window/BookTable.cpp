@@ -276,7 +276,7 @@ void BookTable::removeRows()
     undoStack_.push(RowsEdit::removal(*model_, block.top(), block.height()));
 }
 
-void BookTable::cellEdited(const QModelIndex& index, const QString& before, const QString&)
+void BookTable::cellEdited(const QModelIndex& index, const QString& before)
 {
     // The edit is in the table already: the step keeps only the text from before it.
     CellsEdit::Change change{index.row(), index.column(),     {1, 1, {catalogue::Text(ToUtf8(before))}},

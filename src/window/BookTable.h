@@ -54,7 +54,7 @@ private:
     // Moves the focus to the next or previous control of the window, out of the table.
     void leave(bool forward);
     void clearCells(const QString& stepName);
-    void cellEdited(const QModelIndex& index, const QString& before, const QString& after);
+    void cellEdited(const QModelIndex& index, const QString& before);
     void updateActions();
 
     BookTableModel* model_;

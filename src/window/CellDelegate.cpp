@@ -55,9 +55,8 @@ void CellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) cons
 {
     if (index.isValid()) {
         const QString before = editor->property(TextBeforeEdit).toString();
-        const QString after = index.data(Qt::EditRole).toString();
-        if (before != after)
-            emit editFinished(index, before, after);
+        if (before != index.data(Qt::EditRole).toString())
+            emit editFinished(index, before);
     }
     QStyledItemDelegate::destroyEditor(editor, index);
 }

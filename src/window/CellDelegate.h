@@ -20,8 +20,8 @@ public:
                    const QModelIndex& index) override;
 
 signals:
-    // An edit has ended with the cell holding `after` where it held `before`.
-    void editFinished(const QModelIndex& index, const QString& before, const QString& after) const;
+    // An edit has ended with the cell changed from `before`, the text it held when the edit began.
+    void editFinished(const QModelIndex& index, const QString& before) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
