@@ -90,6 +90,7 @@ int main(int argc, char* argv[])
         {"paste-rows", {1'000'000}},
         {"long-cell", {16LL << 20}},
         {"keystroke", {1LL << 20}},
+        {"convert", {100'000}},
     };
     std::vector<Row> rows;
     bool allRight = true;

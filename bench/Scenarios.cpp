@@ -295,6 +295,19 @@ void Keystroke(long long bytes)
            right);
 }
 
+// The window's conversion of a Qt text to the logic's UTF-8, beside Qt's own: they must agree on
+// ordinary text, and cost about the same.
+void Convert(long long rows)
+{
+    const QString text = ToQString(ClipboardText(MakeBookRows(static_cast<std::size_t>(rows))));
+    std::string ours;
+    QByteArray qts;
+    const double converted = MedianMilliseconds(5, [&] { ours = ToUtf8(text); });
+    const double floor = MedianMilliseconds(5, [&] { qts = text.toUtf8(); });
+    const bool right = ours == std::string_view(qts.constData(), static_cast<std::size_t>(qts.size()));
+    Report("UTF-16 to UTF-8 (ToUtf8)", rows, "ms", converted, "Qt's QString::toUtf8", floor, 1.2, right);
+}
+
 } // namespace
 
 void RunScenario(const std::string& name, long long size, int& status)
@@ -316,6 +329,8 @@ void RunScenario(const std::string& name, long long size, int& status)
         LongCell(size);
     else if (name == "keystroke")
         Keystroke(size);
+    else if (name == "convert")
+        Convert(size);
     else
         status = 2;
 }

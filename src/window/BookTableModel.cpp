@@ -9,7 +9,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -160,35 +159,6 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
     changed(dataRow, column, lastRow, column + columns - 1);
 }
 
-namespace {
-
-// The UTF-8 length of a text, or nothing when it holds a lone surrogate, which Qt's encoder would
-// replace: such a text goes the careful way, which keeps it.
-std::optional<std::size_t> Utf8Length(QStringView text)
-{
-    std::size_t length = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            ++length;
-        } else if (unit < 0x800) {
-            length += 2;
-        } else if (!QChar::isSurrogate(unit)) {
-            length += 3;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
-            length += 4;
-            ++i;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return length;
-}
-
-} // namespace
-
 void BookTableModel::setRowCells(int dataRow, int column, std::span<const QStringView> cells)
 {
     const auto columns = std::min<std::size_t>(cells.size(), static_cast<std::size_t>(ColumnCount - column));
@@ -200,7 +170,7 @@ void BookTableModel::setRowCells(int dataRow, int column, std::span<const QStrin
     std::array<bool, ColumnCount> fast{};
     std::size_t size = 0;
     for (std::size_t c = 0; c < columns; ++c) {
-        const auto length = Utf8Length(cells[c]);
+        const auto length = Utf8Size(cells[c]);
         fast[c] = length.has_value();
         if (!fast[c])
             careful[c] = ToUtf8(cells[c]);

@@ -42,14 +42,34 @@ bool IsContinuation(unsigned char byte)
 
 } // namespace
 
+std::optional<std::size_t> Utf8Size(QStringView text) noexcept
+{
+    std::size_t size = 0;
+    const qsizetype units = text.size();
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            ++size;
+        } else if (unit < 0x800) {
+            size += 2;
+        } else if (!QChar::isSurrogate(unit)) {
+            size += 3;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < units &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            size += 4;
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return size;
+}
+
 std::string ToUtf8(QStringView text)
 {
-    if (text.isValidUtf16()) {
+    if (const auto size = Utf8Size(text)) {
         // No lone surrogate: Qt's own encoder writes the same bytes, much faster.
-        std::size_t length = 0;
-        for (const QChar unit : text)
-            length += unit.unicode() < 0x80 ? 1 : unit.unicode() < 0x800 ? 2 : unit.isSurrogate() ? 2 : 3;
-        std::string out(length, '\0');
+        std::string out(*size, '\0');
         QStringEncoder encoder(QStringEncoder::Utf8);
         encoder.appendToBuffer(out.data(), text);
         return out;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,3 +12,7 @@
 // comes back as the same code unit. Bytes that are not UTF-8 at all come back as U+FFFD.
 [[nodiscard]] std::string ToUtf8(QStringView text);
 [[nodiscard]] QString FromUtf8(std::string_view text);
+
+// The bytes of a text in UTF-8, or nothing when it holds a lone surrogate, which Qt's own encoder
+// would replace: such a text must go through ToUtf8, which keeps it.
+[[nodiscard]] std::optional<std::size_t> Utf8Size(QStringView text) noexcept;
