@@ -122,12 +122,13 @@ private:
     }
     void release() noexcept
     {
-        if (block_ != nullptr && --block_->count == 0) {
-            block_->~Block();
-            ::operator delete(block_);
-        }
+        if (block_ != nullptr && --block_->count == 0)
+            Free(block_);
         block_ = nullptr;
     }
+    // Out of line: a compiler that sees the deletion beside the count of another copy of the same
+    // text warns of a use after free that the count rules out.
+    static void Free(Block* block) noexcept;
 
     Block* block_ = nullptr;
     std::uint32_t offset_ = 0;
