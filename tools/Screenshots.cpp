@@ -15,6 +15,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QStyleFactory>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
@@ -92,6 +93,17 @@ int main(int argc, char* argv[])
         form.Edit1->setText(QStringLiteral("1"));
         form.Button3->click();
         form.grab().save(folder.filePath("window-wrong-years.png"));
+
+        // Where the keyboard focus is, on a button and on the list.
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            return 1;
+        form.Button3->setFocus();
+        // As a keyboard user gets there: Tab from the Show button, past the years field and the list.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        form.grab().save(folder.filePath("focus-button.png"));
 
         SaveContextMenu(form.StringGrid1, form.StringGrid1->viewport(), folder.filePath("menu-table.png"));
         SaveContextMenu(form.Label1, form.Label1->viewport(), folder.filePath("menu-result.png"));
