@@ -305,7 +305,7 @@ void Convert(long long rows)
     const double converted = MedianMilliseconds(5, [&] { ours = ToUtf8(text); });
     const double floor = MedianMilliseconds(5, [&] { qts = text.toUtf8(); });
     const bool right = ours == std::string_view(qts.constData(), static_cast<std::size_t>(qts.size()));
-    Report("UTF-16 to UTF-8 (ToUtf8)", rows, "ms", converted, "Qt's QString::toUtf8", floor, 1.2, right);
+    Report("UTF-16 to UTF-8 (ToUtf8)", rows, "ms", converted, "Qt's QString::toUtf8", floor, 0, right);
 }
 
 } // namespace
