@@ -24,7 +24,7 @@ sanitize:
 	ctest --preset sanitize
 
 bench:
-	@tools/install-packages run test bench
+	@tools/install-packages run test
 	cmake --preset bench
 	cmake --build --preset bench
 	XDG_RUNTIME_DIR=$$(mktemp -d) QT_QPA_PLATFORM=offscreen build/bench/bench/run-benchmarks
