@@ -84,6 +84,7 @@ BookTable::BookTable(QWidget* parent) : QTableView(parent), model_(new BookTable
         addAction(leaveAction);
     }
 
+    // The grid starts as its layout sets it: the header row and one empty data row.
     model_->setDataRowCount(1);
 }
 
