@@ -53,7 +53,6 @@ public:
 
     // While locked, nothing changes the cells: edits are refused.
     void setLocked(bool locked) { locked_ = locked; }
-    [[nodiscard]] bool isLocked() const { return locked_; }
 
     // Shows `rows` data rows; the cells of rows shown before keep their texts.
     void setDataRowCount(int rows);

@@ -6,12 +6,21 @@
 
 #include <limits>
 
+namespace {
+
+// What the field is for, as assistive technology tells it while no mark says otherwise.
+QString Description()
+{
+    return QStringLiteral("Число лет N: показать книги, изданные в 2014 − N году и позже");
+}
+
+} // namespace
+
 YearsField::YearsField(QWidget* parent) : QLineEdit(parent)
 {
     setMaxLength(std::numeric_limits<int>::max());
     setAccessibleName(QStringLiteral("Количество лет"));
-    description_ = QStringLiteral("Число лет N: показать книги, изданные в 2014 − N году и позже");
-    setAccessibleDescription(description_);
+    setAccessibleDescription(Description());
     connect(this, &QLineEdit::textChanged, this, [this] { setMark({}); });
 }
 
@@ -22,7 +31,7 @@ void YearsField::setMark(const QString& message)
     mark_ = message;
     setPalette(message.isEmpty() ? QPalette() : MarkedPalette(QPalette()));
     setToolTip(message);
-    setAccessibleDescription(message.isEmpty() ? description_ : message);
+    setAccessibleDescription(message.isEmpty() ? Description() : message);
 }
 
 void YearsField::keyPressEvent(QKeyEvent* event)

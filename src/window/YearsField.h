@@ -23,5 +23,4 @@ protected:
 
 private:
     QString mark_;
-    QString description_;
 };
