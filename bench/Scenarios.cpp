@@ -3,14 +3,14 @@
 #include "BookTexts.h"
 #include "Harness.h"
 #include "catalogue/NumberCheck.h"
-#include "window/BookTable.h"
-#include "window/BookTableModel.h"
 #include "window/CommandButton.h"
-#include "window/ResultList.h"
-#include "window/ResultModel.h"
 #include "window/Unit1.h"
-#include "window/Utf8.h"
 #include "window/YearsField.h"
+#include "window/result/ResultList.h"
+#include "window/result/ResultModel.h"
+#include "window/table/BookTable.h"
+#include "window/table/BookTableModel.h"
+#include "window/text/Utf8.h"
 
 #include <QApplication>
 #include <QClipboard>

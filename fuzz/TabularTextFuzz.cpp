@@ -1,7 +1,7 @@
 // Clipboard text both ways. For any text, reading never keeps more rows than the limit plus one, nor
 // more cells a row than the table has columns; and any table of cells, written then read, comes back
 // as it was.
-#include "window/TabularText.h"
+#include "window/text/TabularText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Renders the window as users see it, to PNG files in the folder given: the window after a Show, the
 // marks of wrong years in a light and a dark palette, the context menus and a cell's tool tip.
 // `make screenshots` writes them to build/screenshots and copies the first, screenshot.png, to data/.
-#include "window/BookTable.h"
-#include "window/BookTableModel.h"
+#include "window/table/BookTable.h"
+#include "window/table/BookTableModel.h"
 #include "window/CommandButton.h"
 #include "window/QtTexts.h"
-#include "window/ResultList.h"
+#include "window/result/ResultList.h"
 #include "window/Unit1.h"
 #include "window/YearsField.h"
 

@@ -1,4 +1,4 @@
-#include "QtTexts.h"
+#include "window/QtTexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

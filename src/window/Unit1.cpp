@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "window/Unit1.h"
 
-#include "BookTable.h"
-#include "BookTableModel.h"
-#include "CommandButton.h"
-#include "ResultList.h"
-#include "Utf8.h"
-#include "YearsField.h"
 #include "catalogue/Books.h"
+#include "window/CommandButton.h"
+#include "window/YearsField.h"
+#include "window/result/ResultList.h"
+#include "window/table/BookTable.h"
+#include "window/table/BookTableModel.h"
+#include "window/text/Utf8.h"
 
 #include <QAccessibleWidget>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessageBox.h"
 #include "catalogue/CatalogueWindow.h"
+#include "window/MessageBox.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "YearsField.h"
+#include "window/YearsField.h"
 
-#include "Marks.h"
+#include "window/Marks.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "window/ShownText.h"
-#include "window/Utf8.h"
+#include "window/text/ShownText.h"
+#include "window/text/Utf8.h"
 
 #include <QClipboard>
 

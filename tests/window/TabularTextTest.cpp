@@ -1,4 +1,4 @@
-#include "window/TabularText.h"
+#include "window/text/TabularText.h"
 
 #include <gtest/gtest.h>
 

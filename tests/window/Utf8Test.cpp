@@ -1,4 +1,4 @@
-#include "window/Utf8.h"
+#include "window/text/Utf8.h"
 
 #include <gtest/gtest.h>
 

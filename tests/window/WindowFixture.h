@@ -1,13 +1,13 @@
 #pragma once
 
 #include "catalogue/Books.h"
-#include "window/BookTable.h"
-#include "window/BookTableModel.h"
 #include "window/CommandButton.h"
-#include "window/ResultList.h"
-#include "window/ResultModel.h"
 #include "window/Unit1.h"
 #include "window/YearsField.h"
+#include "window/result/ResultList.h"
+#include "window/result/ResultModel.h"
+#include "window/table/BookTable.h"
+#include "window/table/BookTableModel.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "ShownText.h"
+#include "window/text/ShownText.h"
 
-#include "Utf8.h"
+#include "window/text/Utf8.h"
 
 QString ShownText(std::string_view utf8, qsizetype limit)
 {

@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "window/text/Utf8.h"
 
 #include <QStringEncoder>
 

@@ -1,10 +1,10 @@
-#include "BookTable.h"
+#include "window/table/BookTable.h"
 
-#include "BookTableModel.h"
-#include "CellDelegate.h"
-#include "TableEdits.h"
-#include "TabularText.h"
-#include "Utf8.h"
+#include "window/table/BookTableModel.h"
+#include "window/table/CellDelegate.h"
+#include "window/table/TableEdits.h"
+#include "window/text/TabularText.h"
+#include "window/text/Utf8.h"
 
 #include <QAction>
 #include <QClipboard>

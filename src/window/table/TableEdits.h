@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BookTableModel.h"
+#include "window/table/BookTableModel.h"
 
 #include <QUndoCommand>
 

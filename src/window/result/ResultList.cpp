@@ -1,6 +1,6 @@
-#include "ResultList.h"
+#include "window/result/ResultList.h"
 
-#include "ResultModel.h"
+#include "window/result/ResultModel.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "ResultModel.h"
+#include "window/result/ResultModel.h"
 
-#include "ShownText.h"
-#include "Utf8.h"
+#include "window/text/ShownText.h"
+#include "window/text/Utf8.h"
 
 int ResultModel::rowCount(const QModelIndex& parent) const
 {

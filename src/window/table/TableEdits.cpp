@@ -1,4 +1,4 @@
-#include "TableEdits.h"
+#include "window/table/TableEdits.h"
 
 CellsEdit::CellsEdit(BookTableModel& model, Change change, const QString& name, bool alreadyDone)
     : QUndoCommand(name), model_(model), change_(std::move(change)), skipRedo_(alreadyDone)

@@ -1,9 +1,9 @@
-#include "BookTableModel.h"
+#include "window/table/BookTableModel.h"
 
-#include "Marks.h"
-#include "ShownText.h"
-#include "Utf8.h"
 #include "catalogue/Books.h"
+#include "window/Marks.h"
+#include "window/text/ShownText.h"
+#include "window/text/Utf8.h"
 
 #include <QString>
 #include <QStringEncoder>

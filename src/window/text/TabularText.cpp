@@ -1,4 +1,4 @@
-#include "TabularText.h"
+#include "window/text/TabularText.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "CellDelegate.h"
+#include "window/table/CellDelegate.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
