@@ -50,7 +50,7 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
         book.Year = year.value.value_or(0);
         book.Publisher = window.Cell(3, row);
         if (!year.value)
-            window.ShowMessage(year.message);
+            window.ShowYearMessage(row, year.message);
     }
 }
 

@@ -22,6 +22,9 @@ public:
     [[nodiscard]] virtual std::string YearsText() const = 0;
     // Shows a modal message and returns once the user has closed it.
     virtual void ShowMessage(std::string_view text) = 0;
+    // Shows the message that rejects the year of data row `row` (1 and up, as in Cell); a window with
+    // no use for the row shows it as any other message.
+    virtual void ShowYearMessage([[maybe_unused]] int row, std::string_view text) { ShowMessage(text); }
 
 protected:
     CatalogueWindow() = default;

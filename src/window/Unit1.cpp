@@ -159,8 +159,6 @@ int TForm1::RowCount() const
 
 catalogue::Text TForm1::Cell(int column, int row) const
 {
-    if (column == BookTableModel::YearColumn)
-        yearRow_ = row - 1;
     return StringGrid1->cells().cell(column, row - 1);
 }
 
@@ -169,18 +167,19 @@ std::string TForm1::YearsText() const
     return ToUtf8(Edit1->text());
 }
 
+void TForm1::ShowYearMessage(int row, std::string_view text)
+{
+    StringGrid1->cells().markYear(row - 1, text);
+    if (skipYearMessages_)
+        return;
+    // From the second year message of a run on, the user may skip the rest.
+    if (showFrozen(FromUtf8(text), ++yearMessages_ >= 2) == MessageAnswer::SkipTheRest)
+        skipYearMessages_ = true;
+}
+
 void TForm1::ShowMessage(std::string_view text)
 {
     const QString message = FromUtf8(text);
-    if (text == catalogue::YearLengthMessage || text == catalogue::YearNumberMessage) {
-        StringGrid1->cells().markYear(yearRow_, text);
-        if (skipYearMessages_)
-            return;
-        // From the second year message of a run on, the user may skip the rest.
-        if (showFrozen(message, ++yearMessages_ >= 2) == MessageAnswer::SkipTheRest)
-            skipYearMessages_ = true;
-        return;
-    }
     if (text == catalogue::YearsLengthMessage || text == catalogue::YearsNumberMessage)
         Edit1->setMark(message);
     showFrozen(message, false);

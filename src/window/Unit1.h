@@ -36,6 +36,7 @@ public:
     [[nodiscard]] catalogue::Text Cell(int column, int row) const override;
     [[nodiscard]] std::string YearsText() const override;
     void ShowMessage(std::string_view text) override;
+    void ShowYearMessage(int row, std::string_view text) override;
 
     // The controls, owned by the window.
     BookTable* StringGrid1;
@@ -59,9 +60,7 @@ private:
 
     MessageHandler showMessage_;
     int frozen_ = 0; // commands running that wait on a message
-    // Within one Show: the data row of the last year cell read, which a year message is about; how
-    // many year messages were shown; whether the user chose to skip the rest.
-    mutable int yearRow_ = 0;
+    // Within one Show: how many year messages were shown; whether the user chose to skip the rest.
     int yearMessages_ = 0;
     bool skipYearMessages_ = false;
 };

@@ -115,6 +115,7 @@ TEST(LoadBooksTest, LoadsEveryRowInOrderAsTypedAndReportsEachBadYear)
     EXPECT_EQ(books[2].Publisher, "pc");
     EXPECT_EQ(books[3].Title, "D");
     EXPECT_EQ(window.messages, (Messages{YearLength, YearNumber, YearLength}));
+    EXPECT_EQ(window.yearMessageRows, (std::vector<int>{1, 3, 4})); // each names its own row
 }
 
 TEST(LoadBooksTest, ReloadFollowsTheTableAndForgetsRejectedYears)

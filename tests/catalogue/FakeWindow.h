@@ -14,6 +14,7 @@ public:
     std::vector<Row> rows; // data rows; the header row is implied
     std::string years;
     std::vector<std::string> messages;
+    std::vector<int> yearMessageRows; // the row of each year message, in order
 
     [[nodiscard]] int RowCount() const override { return static_cast<int>(rows.size()) + 1; }
     [[nodiscard]] catalogue::Text Cell(int column, int row) const override
@@ -22,4 +23,9 @@ public:
     }
     [[nodiscard]] std::string YearsText() const override { return years; }
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void ShowYearMessage(int row, std::string_view text) override
+    {
+        yearMessageRows.push_back(row);
+        ShowMessage(text);
+    }
 };
