@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include <QClipboard>
+#include <QLine>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -27,6 +28,51 @@ private:
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(widget->viewport(), &event);
         return entries;
+    }
+    // Opens a widget's context menu as the menu key does, clicks the entry `choose` when given, and
+    // tells the entries it offered enabled.
+    static QStringList chooseFromMenu(QAbstractScrollArea* widget, const QString& choose = {})
+    {
+        QStringList enabled;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator() && action->isEnabled())
+                    enabled.append(action->text());
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            if (chosen != nullptr && chosen->isEnabled())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            else
+                menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(widget->viewport(), &event);
+        // A window manager gives the window back its focus when the menu closes; offscreen, the test does.
+        widget->window()->activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(widget->window());
+        return enabled;
+    }
+    // Four books with a text of its own in every cell, so that a cell written to the wrong place shows.
+    static const QList<QStringList>& fourBooks()
+    {
+        static const QList<QStringList> books{{"Идиот", "Достоевский", "1869", "Русский вестник"},
+                                              {"Обломов", "Гончаров", "1859", "Отечественные записки"},
+                                              {"Нос", "Гоголь", "1836", "Современник"},
+                                              {"Дар", "Набоков", "1938", "Современные записки"}};
+        return books;
+    }
+    // Every shown row's four texts.
+    QList<QStringList> shownRows() const
+    {
+        QList<QStringList> rows;
+        for (int row = 0; row < model().rowCount(); ++row)
+            rows.append({cell(0, row), cell(1, row), cell(2, row), cell(3, row)});
+        return rows;
     }
     QAction* menuEntry(const QString& text) const
     {
@@ -305,6 +351,188 @@ private slots:
         menuEntry(QStringLiteral("Отменить"))->trigger();
         QCOMPARE(form->RowCount(), 2);
         QCOMPARE(cell(3, 0), QStringLiteral("d"));
+    }
+
+    void eachChangeUndoesAndRedoesWhole_data()
+    {
+        QTest::addColumn<QString>("command"); // a table menu entry, a button, or "typing"
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<bool>("byMenu");  // the command, undo and redo from the context menu, not by keys
+        QTest::addColumn<QLine>("select"); // a click on the first cell, a Shift+click on the second
+        QTest::addColumn<QString>("pasteText");
+        QTest::addColumn<QList<QStringList>>("after");
+        QTest::addColumn<QString>("clipboardAfter");
+
+        const QList<QStringList>& books = fourBooks();
+        const QStringList empty{"", "", "", ""};
+        const QString cut = QStringLiteral("Вырезать");
+        const QString paste = QStringLiteral("Вставить");
+        const QString clear = QStringLiteral("Очистить");
+        const QString insert = QStringLiteral("Вставить строку");
+        const QString remove = QStringLiteral("Удалить строки");
+        const QString pasted = QStringLiteral("x1\ty1\nx2\ty2\nx3\ty3\n");
+        const auto with = [&](const std::function<void(QList<QStringList>&)>& change) {
+            QList<QStringList> rows = books;
+            change(rows);
+            return rows;
+        };
+        struct Case {
+            const char* name;
+            QString command;
+            QKeySequence key;
+            QLine select;
+            QString pasteText;
+            QList<QStringList> after;
+            QString clipboardAfter;
+        };
+        const QList<Case> cases{
+            {"edit of a cell off the diagonal",
+             "typing",
+             {},
+             {3, 1, 3, 1},
+             {},
+             with([](auto& rows) { rows[1][3] = "Нива"; }),
+             {}},
+            {"paste of 3 rows by 2 columns that adds a row",
+             paste,
+             QKeySequence::Paste,
+             {1, 2, 1, 2},
+             pasted,
+             with([&](auto& rows) {
+                 rows[2][1] = "x1";
+                 rows[2][2] = "y1";
+                 rows[3][1] = "x2";
+                 rows[3][2] = "y2";
+                 rows.append({"", "x3", "y3", ""});
+             }),
+             pasted},
+            {"clear of a block dragged up to the first row",
+             clear,
+             QKeySequence(Qt::Key_Delete),
+             {3, 1, 2, 0},
+             {},
+             with([](auto& rows) { rows[0][2] = rows[0][3] = rows[1][2] = rows[1][3] = ""; }),
+             {}},
+            {"cut of a block down to the last row",
+             cut,
+             QKeySequence::Cut,
+             {0, 2, 1, 3},
+             {},
+             with([](auto& rows) { rows[2][0] = rows[2][1] = rows[3][0] = rows[3][1] = ""; }),
+             "Нос\tГоголь\nДар\tНабоков\n"},
+            {"Add row", "Добавить строку", {}, {}, {}, with([&](auto& rows) { rows.append(empty); }), {}},
+            {"Delete row", "Удалить строку", {}, {}, {}, with([](auto& rows) { rows.removeLast(); }), {}},
+            {"row inserted at the first row",
+             insert,
+             QKeySequence(Qt::CTRL | Qt::Key_Plus),
+             {2, 0, 2, 0},
+             {},
+             with([&](auto& rows) { rows.insert(0, empty); }),
+             {}},
+            {"row inserted at the last row by Ctrl+=",
+             insert,
+             QKeySequence(Qt::CTRL | Qt::Key_Equal),
+             {1, 3, 1, 3},
+             {},
+             with([&](auto& rows) { rows.insert(3, empty); }),
+             {}},
+            {"one row removed in the middle",
+             remove,
+             QKeySequence(Qt::CTRL | Qt::Key_Minus),
+             {2, 1, 2, 1},
+             {},
+             with([](auto& rows) { rows.removeAt(1); }),
+             {}},
+            {"rows removed from the first row",
+             remove,
+             QKeySequence(Qt::CTRL | Qt::Key_Minus),
+             {1, 0, 2, 1},
+             {},
+             with([](auto& rows) { rows.remove(0, 2); }),
+             {}},
+            {"rows removed down to the last row",
+             remove,
+             QKeySequence(Qt::CTRL | Qt::Key_Minus),
+             {3, 3, 2, 2},
+             {},
+             with([](auto& rows) { rows.remove(2, 2); }),
+             {}},
+            {"every row removed", remove, QKeySequence(Qt::CTRL | Qt::Key_Minus), {0, 0, 3, 3}, {}, {}, {}},
+        };
+        for (const Case& c : cases) {
+            for (const bool byMenu : {false, true})
+                QTest::addRow("%s, by %s", c.name, byMenu ? "the menu" : "keys")
+                    << c.command << c.key << byMenu << c.select << c.pasteText << c.after << c.clipboardAfter;
+        }
+    }
+
+    // Each kind of change is one step: undone, the table is as before, all of it; redone, as after.
+    // Both sides are checked: what the clipboard holds, and what the menu offers once there is
+    // nothing left to undo or to redo.
+    void eachChangeUndoesAndRedoesWhole()
+    {
+        QFETCH(QString, command);
+        QFETCH(QKeySequence, key);
+        QFETCH(bool, byMenu);
+        QFETCH(QLine, select);
+        QFETCH(QString, pasteText);
+        QFETCH(QList<QStringList>, after);
+        QFETCH(QString, clipboardAfter);
+        const QList<QStringList>& before = fourBooks();
+        fill(before);
+        QVERIFY(!table().undoStack().canUndo());
+        if (!pasteText.isEmpty())
+            clipboard().setText(pasteText);
+        const QStringList everything{"Вырезать", "Копировать",      "Вставить",
+                                     "Очистить", "Вставить строку", "Удалить строки"};
+
+        if (command == QStringLiteral("typing")) {
+            clickCell(select.x1(), select.y1());
+            typeText(QStringLiteral("Нива"));
+            press(Qt::Key_Return);
+        } else if (command == form->Button1->text() || command == form->Button2->text()) {
+            QTest::mouseClick(command == form->Button1->text() ? form->Button1 : form->Button2,
+                              Qt::LeftButton);
+        } else {
+            selectBlock(select.x1(), select.y1(), select.x2(), select.y2());
+            if (byMenu)
+                chooseFromMenu(&table(), command);
+            else
+                QTest::keySequence(&table(), key);
+        }
+        QCOMPARE(shownRows(), after);
+        QCOMPARE(clipboard().text(), clipboardAfter);
+        QCOMPARE(table().undoStack().count(), 1);
+
+        table().setFocus();
+        const auto undo = [&] {
+            if (!byMenu)
+                QTest::keySequence(&table(), QKeySequence::Undo);
+            else
+                chooseFromMenu(&table(), QStringLiteral("Отменить"));
+        };
+        const auto redo = [&](QKeySequence redoKey) {
+            if (!byMenu)
+                QTest::keySequence(&table(), redoKey);
+            else
+                chooseFromMenu(&table(), QStringLiteral("Повторить"));
+        };
+        undo();
+        QCOMPARE(shownRows(), before);
+        QCOMPARE(chooseFromMenu(&table()), QStringList{"Повторить"} + everything);
+        undo();
+        QCOMPARE(shownRows(), before);
+
+        redo(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        QCOMPARE(shownRows(), after);
+        QCOMPARE(chooseFromMenu(&table()), QStringList{"Отменить"} + everything);
+        redo(QKeySequence(Qt::CTRL | Qt::Key_Y));
+        QCOMPARE(shownRows(), after);
+        undo();
+        QCOMPARE(shownRows(), before);
+        redo(QKeySequence(Qt::CTRL | Qt::Key_Y));
+        QCOMPARE(shownRows(), after);
+        QCOMPARE(clipboard().text(), clipboardAfter);
     }
 
     void undoOfAPasteOverAHundredThousandRows()
