@@ -23,6 +23,18 @@ const QString YearsLength = MessageText(catalogue::YearsLengthMessage);
 class WindowTest : public WindowFixture {
     Q_OBJECT
 
+private:
+    using Marks = QList<QPair<int, QString>>;
+    // The marked year cells: each one's row and the message its tool tip tells.
+    Marks marks() const
+    {
+        Marks found;
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().index(row, 2).data(Qt::BackgroundRole).isValid())
+                found.append({row, model().index(row, 2).data(Qt::ToolTipRole).toString()});
+        return found;
+    }
+
 private slots:
     void init() { openWindow(); }
     void cleanup() { closeWindow(); }
@@ -437,41 +449,56 @@ private slots:
         QCOMPARE(messages, (QStringList{YearNumber, YearNumber, YearsLength}));
     }
 
+    // The real boxes, answered as they open: Enter on a box with one button, a click on "Пропустить
+    // остальные" on a box that offers it. A skip that does not skip shows more boxes, which are
+    // answered too, so that the test ends and says how many there were.
     void theSecondBoxOffersToSkipTheRest()
     {
         form->setMessageHandler(ShowModalMessage);
-        model().setDataRowCount(3);
-        for (int row = 0; row < 3; ++row)
-            setCell(2, row, "x");
-        QStringList seen;
-        // Closes each box as it opens: the first with Enter, the second with a click on its second button.
-        const std::function<void()> answer = [&] {
+        const QStringList years{"20x0", "20", "2010", "abcd", "1"};
+        model().setDataRowCount(5);
+        for (int row = 0; row < 5; ++row) {
+            setCell(0, row, QStringLiteral("Книга %1").arg(row));
+            setCell(2, row, years[row]);
+        }
+        QStringList seen; // each box's text, then its buttons' captions, the default one starred
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                QTimer::singleShot(10, answer);
+            if (box == nullptr || !box->isVisible())
                 return;
-            }
             QStringList captions;
-            for (QAbstractButton* button : box->buttons())
-                captions.append(button->text().remove(QLatin1Char('&')));
-            seen.append(captions.join(QLatin1Char('+')));
-            if (box->buttons().size() == 1) {
-                QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
-                QTest::keyClick(box, Qt::Key_Return);
-                QTimer::singleShot(10, answer);
-                return;
-            }
-            for (QAbstractButton* button : box->buttons())
+            QAbstractButton* skip = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                captions.append(button->text().remove(QLatin1Char('&')) +
+                                (button == box->defaultButton() ? QStringLiteral("*") : QString()));
                 if (button->text() == SkipTheRestCaption)
-                    QTest::mouseClick(button, Qt::LeftButton);
-        };
-        QTimer::singleShot(0, answer);
+                    skip = button;
+            }
+            captions.sort();
+            seen.append(box->text() + QStringLiteral(": ") + captions.join(QLatin1Char('+')));
+            if (skip == nullptr)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                QTest::mouseClick(skip, Qt::LeftButton);
+        });
+        answer.start(10);
+        const QString okOnly = QStringLiteral(": OK*");
+        const QString okOrSkip = QStringLiteral(": OK*+") + SkipTheRestCaption;
+
+        show("1");
+        QCOMPARE(seen, (QStringList{YearNumber + okOnly, YearLength + okOrSkip, YearsLength + okOnly}));
+        // Loading went on to the last row: every wrong year is read and marked.
+        QCOMPARE(catalogue::Books.size(), std::size_t{5});
+        QCOMPARE(catalogue::Books[2].Year, 2010);
+        QCOMPARE(marks(), (Marks{{0, YearNumber}, {1, YearLength}, {3, YearNumber}, {4, YearLength}}));
+        QVERIFY(result().isEmpty());
+
+        // The next Show asks anew: its first box offers no skip.
+        seen.clear();
         show("10");
-        QCOMPARE(seen.size(), 2);
-        QCOMPARE(seen[0], QStringLiteral("OK"));
-        QVERIFY2(seen[1].contains(SkipTheRestCaption) && seen[1].contains(QStringLiteral("OK")),
-                 qPrintable(seen[1]));
-        QCOMPARE(catalogue::Books.size(), std::size_t{3});
+        QCOMPARE(seen, (QStringList{YearNumber + okOnly, YearLength + okOrSkip}));
+        QCOMPARE(result(), QStringList{"Книга 2"});
     }
 
     void wrongEntriesAreMarkedWhereTheyAre()
@@ -525,6 +552,62 @@ private slots:
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(marked(), QList<int>{0});
+    }
+
+    // A mark stays on its book's year cell when rows are inserted or removed above it, and goes with
+    // a text written over that cell; a text written beside it leaves it.
+    void marksFollowTheirRows()
+    {
+        const QStringList years{"2010", "20", "2x11", "2012", "19"};
+        model().setDataRowCount(5);
+        for (int row = 0; row < 5; ++row) {
+            setCell(0, row, QStringLiteral("Книга %1").arg(row));
+            setCell(2, row, years[row]);
+        }
+        show("10");
+        const Marks shown{{1, YearLength}, {2, YearNumber}, {4, YearLength}};
+        QCOMPARE(marks(), shown);
+
+        clickCell(3, 1);
+        press(Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(marks(), (Marks{{2, YearLength}, {3, YearNumber}, {5, YearLength}}));
+        QCOMPARE(cell(2, 3), QStringLiteral("2x11"));
+
+        // Removals from the first row, and down to the last row with marked rows in it.
+        clickCell(1, 1);
+        clickCell(0, 0, Qt::ShiftModifier);
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(marks(), (Marks{{0, YearLength}, {1, YearNumber}, {3, YearLength}}));
+        clickCell(2, 3);
+        clickCell(0, 2, Qt::ShiftModifier);
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(marks(), (Marks{{0, YearLength}, {1, YearNumber}}));
+        QCOMPARE(cell(0, 1), QStringLiteral("Книга 2"));
+
+        // Undone, the rows that stayed take their marks back to where they were.
+        press(Qt::Key_Z, Qt::ControlModifier);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(model().yearMark(2), YearLength);
+        QCOMPARE(model().yearMark(3), YearNumber);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(model().rowCount(), 5);
+        QCOMPARE(model().yearMark(1), YearLength);
+        QCOMPARE(model().yearMark(2), YearNumber);
+
+        // A paste beside the mark keeps it; a paste or a clear over it takes it away.
+        show("10");
+        QCOMPARE(marks(), shown);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Другая\tавтор\n"));
+        clickCell(0, 4);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(marks(), shown);
+        QGuiApplication::clipboard()->setText(QStringLiteral("2011\tАСТ\n"));
+        clickCell(2, 4);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(marks(), (Marks{{1, YearLength}, {2, YearNumber}}));
+        clickCell(2, 1);
+        press(Qt::Key_Delete);
+        QCOMPARE(marks(), (Marks{{2, YearNumber}}));
     }
 };
 
