@@ -21,6 +21,6 @@ double MedianMilliseconds(int runs, const std::function<void()>& work);
 long long StatusBytes(const char* field);
 
 // Runs one scenario in this (child) process and prints a "row" line for each figure it measured: the
-// work, its size, the figure and its unit, the floor beside it, the goal for their ratio and whether
-// the result was right. `status` is 2 for a scenario that does not exist.
+// work, its size, the figure and its unit, the floor beside it, the goal for their ratio (below zero: a bound
+// on the figure itself) and whether the result was right. `status` is 2 for a scenario that does not exist.
 void RunScenario(const std::string& name, long long size, int& status);

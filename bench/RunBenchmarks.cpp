@@ -2,6 +2,7 @@
 // peak memory is the scenario's own; one table of the figures beside their floors, with the ratios.
 // Exits non-zero when any scenario's result was wrong (a goal missed is shown, not failed).
 #include "Harness.h"
+#include "window/table/BookTableModel.h"
 
 #include <QApplication>
 
@@ -88,8 +89,8 @@ int main(int argc, char* argv[])
         {"paste-breaks", {100LL << 20}},
         {"paste-tabs", {100LL << 20}},
         {"paste-rows", {1'000'000}},
-        {"long-cell", {16LL << 20}},
-        {"keystroke", {1LL << 20}},
+        {"long-cell", {BookTableModel::MaxCellCharacters}},
+        {"keystroke", {BookTableModel::MaxCellCharacters}},
         {"convert", {100'000}},
     };
     std::vector<Row> rows;
@@ -121,9 +122,10 @@ int main(int argc, char* argv[])
                         std::stod(fields[7]),
                         fields[8] == "1"};
                 // Sizes in bytes where the scenario's size is a text's; in rows where it is a table's.
-                if (name == "paste-breaks" || name == "paste-tabs" || name == "long-cell" ||
-                    name == "keystroke")
+                if (name == "paste-breaks" || name == "paste-tabs")
                     row.size = Size(size, "");
+                if (name == "long-cell" || name == "keystroke")
+                    row.size = Size(size, "") + " characters";
                 if (name == "paste-rows")
                     row.size = Size(size, "ms");
                 allRight = allRight && row.right;
@@ -155,8 +157,12 @@ int main(int argc, char* argv[])
     for (const Row& row : rows) {
         const double ratio = row.floor > 0 ? row.value / row.floor : 0;
         char goal[64] = "";
+        // A goal below zero is a bound on the figure itself, not on its ratio to the floor.
         if (row.goal > 0)
             std::snprintf(goal, sizeof goal, "≤ %.1f×%s", row.goal, ratio > row.goal ? " (missed)" : "");
+        else if (row.goal < 0)
+            std::snprintf(goal, sizeof goal, "≤ %.0f %s%s", -row.goal, row.unit.c_str(),
+                          row.value > -row.goal ? " (missed)" : "");
         std::printf("| %s | %s | %.2f %s | %.2f %s: %s | %.2f× | %s |%s\n", row.work.c_str(),
                     row.size.c_str(), row.value, row.unit.c_str(), row.floor, row.unit.c_str(),
                     row.floorName.c_str(), ratio, goal, row.right ? "" : " WRONG RESULT");

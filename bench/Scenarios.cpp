@@ -239,16 +239,17 @@ void BoundedPaste(const char* work, const std::string& text, bool rejected)
            2.0 * static_cast<double>(clipboard) / (1 << 20), 1, right);
 }
 
-void LongCell(long long bytes)
+// A full cell: as many characters as a cell holds.
+void LongCell(long long characters)
 {
-    const QString big(static_cast<qsizetype>(bytes / 2), QChar(u'Ж'));
+    const QString big(static_cast<qsizetype>(characters), QChar(u'Ж'));
     Window window;
     window.model().setData(window.model().index(0, 0), QStringLiteral("Мастер и Маргарита"), Qt::EditRole);
     const double floor = MedianMilliseconds(5, [&] { window.table().viewport()->repaint(); });
     window.model().setData(window.model().index(0, 0), big, Qt::EditRole);
     const double repaint = MedianMilliseconds(5, [&] { window.table().viewport()->repaint(); });
-    const bool right = window.model().cellText(0, 0).size() == static_cast<std::size_t>(bytes / 2 * 2);
-    Report("table repaint, one long cell", bytes, "ms", repaint, "the same with a short cell", floor, 0,
+    const bool right = window.model().cellText(0, 0).size() == static_cast<std::size_t>(characters * 2);
+    Report("table repaint, one full cell", characters, "ms", repaint, "the same with a short cell", floor, 0,
            right);
 
     window.model().setData(window.model().index(0, 2), QStringLiteral("2010"), Qt::EditRole);
@@ -258,25 +259,51 @@ void LongCell(long long bytes)
     window.model().setData(window.model().index(0, 0), QStringLiteral("Мастер и Маргарита"), Qt::EditRole);
     window.clickShow();
     const double listFloor = MedianMilliseconds(5, [&] { window.form->Label1->viewport()->repaint(); });
-    Report("result repaint, one long title", bytes, "ms", listRepaint, "the same with a short title",
+    Report("result repaint, one long title", characters, "ms", listRepaint, "the same with a short title",
            listFloor, 0, window.form->Label1->result().rowCount() == 1);
 }
 
-void Keystroke(long long bytes)
+// Opening the editor on a cell (F2 until it is painted) and closing it again, the median of several.
+double OpenEditor(Window& window, int row, bool& opened)
 {
-    const QString big(static_cast<qsizetype>(bytes), QLatin1Char('a'));
+    return MedianMilliseconds(5, [&] {
+        window.table().setFocus();
+        window.table().setCurrentIndex(window.model().index(row, 0));
+        QTest::keyClick(&window.table(), Qt::Key_F2);
+        window.settle();
+        opened = opened && qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        window.settle();
+    });
+}
+
+// The largest cell the table holds, edited: the editor opened, and keys typed at its end (the last
+// one fills the cell).
+void Keystroke(long long characters)
+{
+    constexpr int keys = 5;
+    const QString big(static_cast<qsizetype>(characters - keys), QChar(u'Ж'));
     Window window;
+    window.model().setDataRowCount(2);
     window.model().setData(window.model().index(0, 0), big, Qt::EditRole);
+    window.model().setData(window.model().index(1, 0), QStringLiteral("Мастер и Маргарита"), Qt::EditRole);
+    bool opened = true;
+    const double open = OpenEditor(window, 0, opened);
+    const double openShort = OpenEditor(window, 1, opened);
+    Report("opening the editor of a full cell", characters, "ms", open, "the same on a short cell", openShort,
+           -100, opened && window.model().cellText(0, 0).size() == static_cast<std::size_t>(big.size()) * 2);
+
     window.table().setFocus();
     window.table().setCurrentIndex(window.model().index(0, 0));
     QTest::keyClick(&window.table(), Qt::Key_F2);
     QWidget* editor = QApplication::focusWidget();
     QTest::keyClick(editor, Qt::Key_End);
-    const double typed = MedianMilliseconds(5, [&] {
+    const double typed = MedianMilliseconds(keys, [&] {
         QTest::keyClick(editor, Qt::Key_B);
         window.settle();
     });
-    const bool right = window.model().cellText(0, 0).size() == static_cast<std::size_t>(bytes) + 5;
+    const bool right =
+        window.model().cellText(0, 0).size() == static_cast<std::size_t>(big.size()) * 2 + keys;
 
     QLineEdit bare;
     bare.setMaxLength(std::numeric_limits<int>::max());
@@ -286,13 +313,13 @@ void Keystroke(long long bytes)
     bare.setFocus();
     QTest::keyClick(&bare, Qt::Key_End);
     QCoreApplication::processEvents();
-    const double floor = MedianMilliseconds(5, [&] {
+    const double floor = MedianMilliseconds(keys, [&] {
         QTest::keyClick(&bare, Qt::Key_B);
         QCoreApplication::processEvents();
         bare.repaint();
     });
-    Report("keystroke in a long cell's editor", bytes, "ms", typed, "a bare line edit, same text", floor, 1.2,
-           right);
+    Report("keystroke in a full cell's editor", characters, "ms", typed, "a bare line edit, same text", floor,
+           -100, right);
 }
 
 // The window's conversion of a Qt text to the logic's UTF-8, beside Qt's own: they must agree on

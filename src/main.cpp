@@ -1,7 +1,7 @@
+#include "window/Application.h"
 #include "window/QtTexts.h"
 #include "window/Unit1.h"
 
-#include <QApplication>
 #include <QTranslator>
 
 #include <cstdio>
@@ -29,11 +29,14 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
     }
 
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     QTranslator qtTexts;
     InstallRussianQtTexts(qtTexts);
 
     TForm1 Form1;
+    application.setFailureSink([&Form1](const QString& text) { Form1.ShowMessage(text.toStdString()); });
     Form1.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    application.setFailureSink({});
+    return status;
 }

@@ -90,6 +90,14 @@ public:
         return part.empty() || (part.block_ == block_ && part.offset_ == offset_ + offset);
     }
 
+    // The allocation this text's bytes lie in, shared by all its slices, and that allocation's size in
+    // bytes: what keeping the text costs, however small the slice.
+    [[nodiscard]] const void* storage() const noexcept { return block_; }
+    [[nodiscard]] std::size_t storageBytes() const noexcept
+    {
+        return block_ == nullptr ? 0 : sizeof(Block) + block_->size;
+    }
+
     friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }

@@ -137,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(NestedCommandsTest)
+BOOKLIST_TEST_MAIN(NestedCommandsTest)
 #include "NestedCommandsTest.moc"

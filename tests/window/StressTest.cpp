@@ -13,9 +13,11 @@ private slots:
     void init() { openWindow(); }
     void cleanup() { closeWindow(); }
 
-    void megabyteCellTypedIntoTheEditorIsKeptWhole()
+    void fullCellTypedIntoTheEditorIsKeptWhole()
     {
-        const QString big = QString(1 << 19, QChar(u'Ж')) + QString(1 << 19, QChar('a'));
+        constexpr int half = BookTableModel::MaxCellCharacters / 2;
+        const QString big =
+            QString(half, QChar(u'Ж')) + QString(BookTableModel::MaxCellCharacters - half, QChar('a'));
         table().setCurrentIndex(table().model()->index(0, 0));
         table().setFocus();
         press(Qt::Key_F2);
@@ -27,7 +29,8 @@ private slots:
         setCell(2, 0, "2010");
         show("10");
         QVERIFY(messages.isEmpty());
-        QCOMPARE(catalogue::Books[0].Title.size(), std::size_t{3 << 19});
+        QCOMPARE(catalogue::Books[0].Title.size(),
+                 std::size_t{2 * half + BookTableModel::MaxCellCharacters - half});
         QCOMPARE(result(), QStringList{big});
     }
 
@@ -148,7 +151,8 @@ private slots:
 
     void longTextsAreDrawnInPartAndKeptWhole()
     {
-        const QString big = QString(1 << 20, QChar(u'Ж')) + QStringLiteral("end");
+        const QString big =
+            QString(BookTableModel::MaxCellCharacters - 3, QChar(u'Ж')) + QStringLiteral("end");
         setCell(0, 0, big);
         setCell(2, 0, "2010");
         const QString shown = model().index(0, 0).data(Qt::DisplayRole).toString();
@@ -182,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StressTest)
+BOOKLIST_TEST_MAIN(StressTest)
 #include "StressTest.moc"

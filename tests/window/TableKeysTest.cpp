@@ -620,5 +620,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TableKeysTest)
+BOOKLIST_TEST_MAIN(TableKeysTest)
 #include "TableKeysTest.moc"

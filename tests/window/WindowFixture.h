@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/Books.h"
+#include "window/Application.h"
 #include "window/CommandButton.h"
 #include "window/Unit1.h"
 #include "window/YearsField.h"
@@ -22,6 +23,11 @@ inline QString MessageText(std::string_view message)
     return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
 }
 
+// A window test's program: Qt Test's own main, with the program's application object, so that a
+// command's failure reaches the window as it does in the program.
+#define BOOKLIST_TEST_MAIN(TestObject)                                                                       \
+    QTEST_MAIN_WRAPPER(TestObject, QTEST_QAPP_SETUP(Application) QTEST_DISABLE_KEYPAD_NAVIGATION)
+
 // A fresh main window, driven with real clicks and key presses; its messages are recorded, not shown.
 class WindowFixture : public QObject {
 protected:
@@ -37,10 +43,18 @@ protected:
             messages.append(text);
             return MessageAnswer::Ok;
         });
+        if (auto* application = qobject_cast<Application*>(QCoreApplication::instance()))
+            application->setFailureSink(
+                [this](const QString& text) { form->ShowMessage(text.toStdString()); });
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
-    void closeWindow() { form.reset(); }
+    void closeWindow()
+    {
+        if (auto* application = qobject_cast<Application*>(QCoreApplication::instance()))
+            application->setFailureSink({});
+        form.reset();
+    }
 
     BookTable& table() const { return *form->StringGrid1; }
     BookTableModel& model() const { return form->StringGrid1->cells(); }

@@ -611,5 +611,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowTest)
+BOOKLIST_TEST_MAIN(WindowTest)
 #include "WindowTest.moc"

@@ -19,9 +19,20 @@ namespace {
 
 constexpr int RowHeight = 24;
 
+// A count as the messages write it, its thousands apart: 10 000 000.
+QString Grouped(long long count)
+{
+    QString digits = QString::number(count);
+    for (auto at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(' '));
+    return digits;
+}
+
 } // namespace
 
-BookTable::BookTable(QWidget* parent) : QTableView(parent), model_(new BookTableModel(this))
+BookTable::BookTable(QWidget* parent)
+    : QTableView(parent), model_(new BookTableModel(this)),
+      undoStack_([this] { return model_->storedBytes(); })
 {
     setModel(model_);
     auto* delegate = new CellDelegate(this);
@@ -49,13 +60,12 @@ BookTable::BookTable(QWidget* parent) : QTableView(parent), model_(new BookTable
     setAccessibleDescription(
         QStringLiteral("Книги по одной в строке: название, автор, год издания, издательство"));
 
-    undoStack_.setUndoLimit(UndoLimit);
     undo_ = addCommand(QStringLiteral("Отменить"), {QKeySequence::Undo}, nullptr);
-    connect(undo_, &QAction::triggered, &undoStack_, &QUndoStack::undo);
+    connect(undo_, &QAction::triggered, &undoStack_, &UndoHistory::undo);
     redo_ = addCommand(QStringLiteral("Повторить"),
                        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                        nullptr);
-    connect(redo_, &QAction::triggered, &undoStack_, &QUndoStack::redo);
+    connect(redo_, &QAction::triggered, &undoStack_, &UndoHistory::redo);
     menu_.append(nullptr);
     addCommand(QStringLiteral("Вырезать"), {QKeySequence::Cut}, &BookTable::cut);
     addCommand(QStringLiteral("Копировать"), {QKeySequence::Copy}, &BookTable::copy);
@@ -67,8 +77,8 @@ BookTable::BookTable(QWidget* parent) : QTableView(parent), model_(new BookTable
                &BookTable::insertRow);
     addCommand(QStringLiteral("Удалить строки"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
                &BookTable::removeRows);
-    connect(&undoStack_, &QUndoStack::canUndoChanged, this, &BookTable::updateActions);
-    connect(&undoStack_, &QUndoStack::canRedoChanged, this, &BookTable::updateActions);
+    connect(&undoStack_, &UndoHistory::canUndoChanged, this, &BookTable::updateActions);
+    connect(&undoStack_, &UndoHistory::canRedoChanged, this, &BookTable::updateActions);
     updateActions();
 
     // Tab and Shift+Tab move between cells; with Ctrl they leave the table, also from an open editor.
@@ -118,9 +128,27 @@ void BookTable::setRowCount(int rows)
     rows = std::max(rows, 1);
     if (frozen_ || rows == RowCount())
         return;
+    if (rows > RowCount() && rows - 1 > rowLimit_) {
+        tell(rowLimitMessage(QStringLiteral("Строка не добавлена.")));
+        return;
+    }
     const QString name =
         rows > RowCount() ? QStringLiteral("Добавить строку") : QStringLiteral("Удалить строку");
-    undoStack_.push(new CellsEdit(*model_, {0, 0, {}, {}, model_->rowCount(), rows - 1}, name));
+    CellsEdit::Change change;
+    change.rowsBefore = model_->rowCount();
+    change.rowsAfter = rows - 1;
+    undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name));
+}
+
+void BookTable::tell(const QString& message) const
+{
+    if (showMessage_)
+        showMessage_(message);
+}
+
+QString BookTable::rowLimitMessage(const QString& consequence) const
+{
+    return QStringLiteral("В таблице может быть не более %1 строк. %2").arg(Grouped(rowLimit_), consequence);
 }
 
 void BookTable::setFrozen(bool frozen)
@@ -184,27 +212,45 @@ void BookTable::paste()
     const std::u16string_view utf16(reinterpret_cast<const char16_t*>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
 
-    // First how many rows and columns the text holds, up to the limits, so that a paste too large
-    // writes nothing; cells past the last column are never looked at again.
+    // First how many rows and columns the text holds, up to the limits, and whether every cell fits, so
+    // that a paste too large writes nothing; cells past the last column are never looked at again.
     std::size_t width = 0;
+    bool cellTooLong = false;
     const std::size_t rows = ReadTabularText(
-        utf16, MaxPastedRows, room, [&](std::size_t, std::size_t column, const TabularCell<char16_t>&) {
+        utf16, MaxPastedRows, room, [&](std::size_t, std::size_t column, const TabularCell<char16_t>& cell) {
             width = std::max(width, column + 1);
+            cellTooLong =
+                cellTooLong || cell.length() > static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
         });
     if (rows == 0)
         return;
     if (rows > static_cast<std::size_t>(MaxPastedRows)) {
-        if (showMessage_)
-            showMessage_(
-                QStringLiteral("Вставить можно не более 100 000 строк за раз, а в буфере обмена их больше. "
-                               "Ничего не вставлено."));
+        tell(QStringLiteral("Вставить можно не более 100 000 строк за раз, а в буфере обмена их больше. "
+                            "Ничего не вставлено."));
+        return;
+    }
+    if (cellTooLong) {
+        tell(BookTableModel::CellLimitMessage() +
+             QStringLiteral(" В буфере обмена есть ячейка длиннее. Ничего не вставлено."));
         return;
     }
     const int pastedRows = static_cast<int>(rows);
     const int pastedColumns = static_cast<int>(width);
-    CellsEdit::Change change{
-        firstRow, firstColumn,        model_->cells(firstRow, firstColumn, pastedRows, pastedColumns),
-        {},       model_->rowCount(), std::max(model_->rowCount(), firstRow + pastedRows)};
+    if (static_cast<long long>(firstRow) + pastedRows > rowLimit_) {
+        tell(rowLimitMessage(QStringLiteral("Ничего не вставлено.")));
+        return;
+    }
+    CellsEdit::Change change;
+    change.row = firstRow;
+    change.column = firstColumn;
+    change.before = model_->cells(firstRow, firstColumn, pastedRows, pastedColumns);
+    change.after = {pastedColumns, pastedRows, {}};
+    change.rowsBefore = model_->rowCount();
+    change.rowsAfter = std::max(model_->rowCount(), firstRow + pastedRows);
+    // Rows the paste adds hold only what it pastes: the texts the store kept of them stay with the step.
+    change.emptiesAddedRows = true;
+    change.kept = CellsEdit::KeptRows(*model_, change.rowsBefore, change.rowsAfter);
+    CellsEdit::EmptyRows(*model_, change.rowsBefore, change.rowsAfter);
     model_->setDataRowCount(change.rowsAfter);
 
     // Then each row, converted once, straight into the text the table keeps it in.
@@ -233,7 +279,8 @@ void BookTable::paste()
     write();
     model_->cellsWritten(firstRow, firstColumn, pastedRows, pastedColumns);
 
-    undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Вставить"), true));
+    undoStack_.push(
+        std::make_unique<CellsEdit>(*model_, std::move(change), QStringLiteral("Вставить"), true));
     selectionModel()->select(
         QItemSelection(model_->index(firstRow, firstColumn),
                        model_->index(firstRow + pastedRows - 1, firstColumn + pastedColumns - 1)),
@@ -250,20 +297,22 @@ void BookTable::clearCells(const QString& name)
     const QRect block = selectedBlock();
     if (frozen_ || block.isEmpty())
         return;
-    CellBlock empty{block.width(), block.height(), {}};
-    CellsEdit::Change change{block.top(),
-                             block.left(),
-                             model_->cells(block.top(), block.left(), block.height(), block.width()),
-                             std::move(empty),
-                             model_->rowCount(),
-                             model_->rowCount()};
-    undoStack_.push(new CellsEdit(*model_, std::move(change), name));
+    CellsEdit::Change change;
+    change.row = block.top();
+    change.column = block.left();
+    change.after = {block.width(), block.height(), {}};
+    change.rowsBefore = change.rowsAfter = model_->rowCount();
+    undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name));
 }
 
 void BookTable::insertRow()
 {
     if (frozen_)
         return;
+    if (model_->rowCount() >= rowLimit_) {
+        tell(rowLimitMessage(QStringLiteral("Строка не добавлена.")));
+        return;
+    }
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
     undoStack_.push(RowsEdit::insertion(*model_, row, 1));
     setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
@@ -280,9 +329,14 @@ void BookTable::removeRows()
 void BookTable::cellEdited(const QModelIndex& index, const QString& before)
 {
     // The edit is in the table already: the step keeps only the text from before it.
-    CellsEdit::Change change{index.row(), index.column(),     {1, 1, {catalogue::Text(ToUtf8(before))}},
-                             {},          model_->rowCount(), model_->rowCount()};
-    undoStack_.push(new CellsEdit(*model_, std::move(change), QStringLiteral("Изменить ячейку"), true));
+    CellsEdit::Change change;
+    change.row = index.row();
+    change.column = index.column();
+    change.before = {1, 1, {catalogue::Text(ToUtf8(before))}};
+    change.after = {1, 1, {}};
+    change.rowsBefore = change.rowsAfter = model_->rowCount();
+    undoStack_.push(
+        std::make_unique<CellsEdit>(*model_, std::move(change), QStringLiteral("Изменить ячейку"), true));
 }
 
 void BookTable::leave(bool forward)

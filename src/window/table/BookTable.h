@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QTableView>
-#include <QUndoStack>
+#include "window/table/UndoHistory.h"
 
+#include <QTableView>
+
+#include <algorithm>
 #include <functional>
 
 class BookTableModel;
@@ -17,14 +19,18 @@ class BookTable final : public QTableView {
 public:
     // The most rows one paste may write; a larger paste writes nothing.
     static constexpr int MaxPastedRows = 100'000;
-    // Undo steps kept; older ones are forgotten.
-    static constexpr int UndoLimit = 100;
+    // The most data rows the table holds: far below the 89 million rows of 24 pixels that a view
+    // can still draw, and room for tables ten times the size of the largest benchmark.
+    static constexpr int MaxRows = 10'000'000;
 
     explicit BookTable(QWidget* parent = nullptr);
     ~BookTable() override;
 
     [[nodiscard]] BookTableModel& cells() const { return *model_; }
-    [[nodiscard]] QUndoStack& undoStack() { return undoStack_; }
+    [[nodiscard]] UndoHistory& undoStack() { return undoStack_; }
+    // Lowers the row limit below MaxRows (tests use a small one).
+    void setRowLimit(int rows) { rowLimit_ = std::min(rows, MaxRows); }
+    [[nodiscard]] int rowLimit() const { return rowLimit_; }
 
     // Rows of the table, the header row included; at least 1.
     [[nodiscard]] int RowCount() const;
@@ -34,7 +40,7 @@ public:
 
     // While frozen, nothing changes the table: its commands, edits and undo are refused.
     void setFrozen(bool frozen);
-    // Where the table's messages go (a paste too large).
+    // Where the table's messages go (a paste too large, a row past the limit).
     void setMessageSink(std::function<void(const QString&)> sink) { showMessage_ = std::move(sink); }
 
     void copy();
@@ -56,12 +62,15 @@ private:
     void clearCells(const QString& stepName);
     void cellEdited(const QModelIndex& index, const QString& before);
     void updateActions();
+    void tell(const QString& message) const;
+    [[nodiscard]] QString rowLimitMessage(const QString& consequence) const;
 
     BookTableModel* model_;
-    QUndoStack undoStack_;
+    UndoHistory undoStack_;
     QList<QAction*> menu_; // the context menu's entries, in order; null for a separator
     QAction* undo_;
     QAction* redo_;
     bool frozen_ = false;
+    int rowLimit_ = MaxRows;
     std::function<void(const QString&)> showMessage_;
 };

@@ -71,11 +71,17 @@ bool BookTableModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (locked_ || !checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
         return false;
-    const std::string text = ToUtf8(value.toString());
+    const QString typed = value.toString();
+    if (typed.size() > MaxCellCharacters)
+        return false;
+    const std::string text = ToUtf8(typed);
     Row& row = rows_[static_cast<std::size_t>(index.row())];
     if (row.text(index.column()) == text)
         return true;
-    row.setText(index.column(), catalogue::Text(text));
+    std::array<catalogue::Text, ColumnCount> texts;
+    for (int c = 0; c < ColumnCount; ++c)
+        texts[static_cast<std::size_t>(c)] = c == index.column() ? catalogue::Text(text) : row.cell(c);
+    store(row, texts);
     if (index.column() == YearColumn)
         marks_[static_cast<std::size_t>(index.row())] = 0;
     emit dataChanged(index, index);
@@ -152,7 +158,7 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
             const bool written = c >= column && c < column + columns;
             texts[static_cast<std::size_t>(c)] = written ? block.at(r, c - column) : row.cell(c);
         }
-        row.setTexts(texts);
+        store(row, texts);
         if (column <= YearColumn && YearColumn < column + columns && dataRow + r < dataRows_)
             marks_[static_cast<std::size_t>(dataRow + r)] = 0;
     }
@@ -193,7 +199,7 @@ void BookTableModel::setRowCells(int dataRow, int column, std::span<const QStrin
             texts[c] = row.cell(static_cast<int>(c));
         }
     }
-    row.setTexts(texts);
+    store(row, texts);
     if (column <= YearColumn && YearColumn < column + static_cast<int>(columns) && dataRow < dataRows_)
         marks_[static_cast<std::size_t>(dataRow)] = 0;
 }
@@ -211,8 +217,8 @@ void BookTableModel::insertDataRows(int dataRow, const CellBlock& rows)
     beginInsertRows({}, dataRow, dataRow + count - 1);
     std::vector<Row> inserted(static_cast<std::size_t>(count));
     for (int r = 0; r < count; ++r)
-        inserted[static_cast<std::size_t>(r)].setTexts(
-            {rows.at(r, 0), rows.at(r, 1), rows.at(r, 2), rows.at(r, 3)});
+        store(inserted[static_cast<std::size_t>(r)],
+              {rows.at(r, 0), rows.at(r, 1), rows.at(r, 2), rows.at(r, 3)});
     rows_.insert(rows_.begin() + dataRow, std::make_move_iterator(inserted.begin()),
                  std::make_move_iterator(inserted.end()));
     marks_.insert(marks_.begin() + dataRow, static_cast<std::size_t>(count), 0);
@@ -227,6 +233,8 @@ CellBlock BookTableModel::removeDataRows(int dataRow, int count)
         return {ColumnCount, 0, {}};
     CellBlock removed = cells(dataRow, 0, count, ColumnCount);
     beginRemoveRows({}, dataRow, dataRow + count - 1);
+    for (auto row = rows_.begin() + dataRow; row != rows_.begin() + dataRow + count; ++row)
+        storedBytes_ -= row->size();
     rows_.erase(rows_.begin() + dataRow, rows_.begin() + dataRow + count);
     marks_.erase(marks_.begin() + dataRow, marks_.begin() + dataRow + count);
     dataRows_ -= count;
@@ -283,6 +291,32 @@ void BookTableModel::changed(int firstRow, int firstColumn, int lastRow, int las
         emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
 }
 
+void BookTableModel::store(Row& row, const std::array<catalogue::Text, ColumnCount>& texts)
+{
+    storedBytes_ -= row.size();
+    row.setTexts(texts);
+    storedBytes_ += row.size();
+}
+
+std::size_t CellBlock::bytes() const
+{
+    std::vector<std::pair<const void*, std::size_t>> storages;
+    const void* last = nullptr;
+    for (const catalogue::Text& text : texts) {
+        // A row's cells, and a paste's rows, lie side by side in one allocation: count it once.
+        if (!text.empty() && text.storage() != last) {
+            last = text.storage();
+            storages.emplace_back(last, text.storageBytes());
+        }
+    }
+    std::sort(storages.begin(), storages.end());
+    storages.erase(std::unique(storages.begin(), storages.end()), storages.end());
+    std::size_t bytes = texts.capacity() * sizeof(catalogue::Text);
+    for (const auto& storage : storages)
+        bytes += storage.second;
+    return bytes;
+}
+
 void CellBlock::compact()
 {
     if (std::all_of(texts.begin(), texts.end(), [](const catalogue::Text& text) { return text.empty(); }))
@@ -332,12 +366,4 @@ void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount
         ends_[c] = static_cast<std::uint32_t>(end);
     }
     bytes_ = std::move(whole);
-}
-
-void BookTableModel::Row::setText(int column, const catalogue::Text& text)
-{
-    std::array<catalogue::Text, ColumnCount> texts;
-    for (int c = 0; c < ColumnCount; ++c)
-        texts[static_cast<std::size_t>(c)] = c == column ? text : cell(c);
-    setTexts(texts);
 }

@@ -28,6 +28,8 @@ struct CellBlock {
     }
     // Forgets its texts when all of them are empty.
     void compact();
+    // What keeping the block costs: its list of texts, and each allocation they lie in once.
+    [[nodiscard]] std::size_t bytes() const;
 };
 
 // The book table's data rows, one book each: title, author, year, publisher. Cells are kept by
@@ -41,6 +43,14 @@ class BookTableModel final : public QAbstractTableModel {
 public:
     static constexpr int ColumnCount = 4;
     static constexpr int YearColumn = 2;
+    // The most characters (UTF-16 code units, as the editor counts them) a cell holds, as spreadsheets
+    // allow: enough for any book's texts, and small enough that editing a full cell stays quick.
+    static constexpr int MaxCellCharacters = 32'767;
+    // Says so, for the messages that refuse a longer text.
+    static QString CellLimitMessage()
+    {
+        return QStringLiteral("В ячейке может быть не более 32 767 знаков.");
+    }
 
     explicit BookTableModel(QObject* parent = nullptr);
 
@@ -49,6 +59,7 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Refuses a text longer than MaxCellCharacters.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     // While locked, nothing changes the cells: edits are refused.
@@ -73,6 +84,9 @@ public:
     // Removes shown rows, moving every stored row below up; returns their texts.
     CellBlock removeDataRows(int dataRow, int count);
 
+    // The bytes of every text the store holds, shown or not: what the table itself keeps.
+    [[nodiscard]] std::size_t storedBytes() const { return storedBytes_; }
+
     // The message a year cell was rejected with, shown as a mark on it until the cell changes.
     void markYear(int dataRow, std::string_view message);
     void clearMarks();
@@ -88,7 +102,7 @@ private:
         // Takes the four texts; when they lie end to end in one text already, as a pasted row's do,
         // that text is kept as it is, and nothing is copied.
         void setTexts(const std::array<catalogue::Text, ColumnCount>& texts);
-        void setText(int column, const catalogue::Text& text);
+        [[nodiscard]] std::size_t size() const { return bytes_.size(); }
 
     private:
         [[nodiscard]] std::size_t begin(int column) const;
@@ -100,10 +114,13 @@ private:
     // Makes the store hold at least `rows` rows; it never shrinks.
     void growStore(std::size_t rows);
     void changed(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    // Gives a stored row new texts, keeping the count of stored bytes.
+    void store(Row& row, const std::array<catalogue::Text, ColumnCount>& texts);
 
     std::vector<Row> rows_;           // every row ever shown; never shrinks but by removing rows
     std::vector<std::uint8_t> marks_; // per shown row: 0, or 1 + the index of its year's message
     int dataRows_ = 0;
+    std::size_t storedBytes_ = 0;
     bool locked_ = false;
     QStringEncoder encoder_{
         QStringEncoder::Utf8}; // for pasted cells, whole texts: it keeps no state between them

@@ -1,12 +1,13 @@
 #include "window/table/CellDelegate.h"
 
+#include "window/table/BookTableModel.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolTip>
-
-#include <limits>
+#include <QValidator>
 
 namespace {
 
@@ -25,6 +26,27 @@ QString ToolTipText(const QString& text, const QFontMetrics& metrics)
         .arg(escaped);
 }
 
+// Refuses a change that would make the editor's text longer than a cell holds, whole (typed, pasted
+// or dropped), and says why at the editor. A length limit of the editor itself would cut a pasted
+// text instead.
+class CellLength final : public QValidator {
+public:
+    explicit CellLength(QLineEdit* editor) : QValidator(editor), editor_(editor) {}
+
+    State validate(QString& input, int&) const override
+    {
+        if (input.size() <= BookTableModel::MaxCellCharacters)
+            return Acceptable;
+        QToolTip::showText(editor_->mapToGlobal(QPoint(0, editor_->height())),
+                           BookTableModel::CellLimitMessage() + QStringLiteral(" Текст не вставлен."),
+                           editor_);
+        return Invalid;
+    }
+
+private:
+    QLineEdit* editor_;
+};
+
 } // namespace
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -32,7 +54,10 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* lineEdit = qobject_cast<QLineEdit*>(editor)) {
-        lineEdit->setMaxLength(std::numeric_limits<int>::max());
+        // One character past the limit: a longer insert is cut to that, so the validator never sees a
+        // huge text, and then refused whole.
+        lineEdit->setMaxLength(BookTableModel::MaxCellCharacters + 1);
+        lineEdit->setValidator(new CellLength(lineEdit));
         lineEdit->setProperty(TextBeforeEdit, index.data(Qt::EditRole));
         // Edits by the user only: the text the view puts into a new editor is already stored.
         connect(lineEdit, &QLineEdit::textEdited, this, &CellDelegate::storeTypedText);

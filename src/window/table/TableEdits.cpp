@@ -1,11 +1,23 @@
 #include "window/table/TableEdits.h"
 
 CellsEdit::CellsEdit(BookTableModel& model, Change change, const QString& name, bool alreadyDone)
-    : QUndoCommand(name), model_(model), change_(std::move(change)), skipRedo_(alreadyDone)
+    : UndoStep(name), model_(model), change_(std::move(change)), skipRedo_(alreadyDone)
 {
     change_.before.compact();
+    change_.kept.compact();
     if (alreadyDone)
-        change_.after = {};
+        change_.after.texts = {};
+}
+
+CellBlock CellsEdit::KeptRows(const BookTableModel& model, int rowsBefore, int rowsAfter)
+{
+    return model.cells(rowsBefore, 0, std::max(rowsAfter - rowsBefore, 0), BookTableModel::ColumnCount);
+}
+
+void CellsEdit::EmptyRows(BookTableModel& model, int rowsBefore, int rowsAfter)
+{
+    if (rowsAfter > rowsBefore)
+        model.setCells(rowsBefore, 0, {BookTableModel::ColumnCount, rowsAfter - rowsBefore, {}});
 }
 
 void CellsEdit::undo()
@@ -13,31 +25,50 @@ void CellsEdit::undo()
     // What the step wrote is what the table holds now.
     change_.after = model_.cells(change_.row, change_.column, change_.before.rows, change_.before.columns);
     model_.setCells(change_.row, change_.column, change_.before);
+    if (change_.emptiesAddedRows && !change_.kept.texts.empty())
+        model_.setCells(change_.rowsBefore, 0, change_.kept);
     model_.setDataRowCount(change_.rowsBefore);
+    // Redo takes them again from the table.
+    change_.before.texts = {};
+    change_.kept.texts = {};
 }
 
 void CellsEdit::redo()
 {
     if (!skipRedo_) {
+        const int rows = change_.after.rows;
+        const int columns = change_.after.columns;
+        change_.before = model_.cells(change_.row, change_.column, rows, columns);
+        if (change_.emptiesAddedRows) {
+            change_.kept = KeptRows(model_, change_.rowsBefore, change_.rowsAfter);
+            EmptyRows(model_, change_.rowsBefore, change_.rowsAfter);
+        }
         model_.setDataRowCount(change_.rowsAfter);
         model_.setCells(change_.row, change_.column, change_.after);
     }
     skipRedo_ = false;
-    change_.after = {};
+    change_.after.texts = {};
 }
 
-RowsEdit* RowsEdit::insertion(BookTableModel& model, int row, int count)
+std::size_t CellsEdit::bytes() const
 {
-    return new RowsEdit(model, true, row, count, QStringLiteral("Вставить строку"));
+    return sizeof(*this) + change_.before.bytes() + change_.after.bytes() + change_.kept.bytes();
 }
 
-RowsEdit* RowsEdit::removal(BookTableModel& model, int row, int count)
+std::unique_ptr<RowsEdit> RowsEdit::insertion(BookTableModel& model, int row, int count)
 {
-    return new RowsEdit(model, false, row, count, QStringLiteral("Удалить строки"));
+    return std::unique_ptr<RowsEdit>(
+        new RowsEdit(model, true, row, count, QStringLiteral("Вставить строку")));
+}
+
+std::unique_ptr<RowsEdit> RowsEdit::removal(BookTableModel& model, int row, int count)
+{
+    return std::unique_ptr<RowsEdit>(
+        new RowsEdit(model, false, row, count, QStringLiteral("Удалить строки")));
 }
 
 RowsEdit::RowsEdit(BookTableModel& model, bool inserts, int row, int count, const QString& name)
-    : QUndoCommand(name), model_(model), inserts_(inserts), row_(row), count_(count)
+    : UndoStep(name), model_(model), inserts_(inserts), row_(row), count_(count)
 {
     if (inserts)
         removed_ = {BookTableModel::ColumnCount, count, {}};
@@ -59,9 +90,15 @@ void RowsEdit::redo()
         remove();
 }
 
+std::size_t RowsEdit::bytes() const
+{
+    return sizeof(*this) + removed_.bytes();
+}
+
 void RowsEdit::insert()
 {
     model_.insertDataRows(row_, removed_);
+    removed_.texts = {};
 }
 
 void RowsEdit::remove()

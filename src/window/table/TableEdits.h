@@ -1,30 +1,41 @@
 #pragma once
 
 #include "window/table/BookTableModel.h"
-
-#include <QUndoCommand>
+#include "window/table/UndoHistory.h"
 
 // The table's changes as undo steps. Each keeps only the cells it changed, and shares their texts
-// with the table: a step that is done keeps the texts from before it, one that is undone those after.
+// with the table: a step that is done keeps the texts from before it, one that is undone those after
+// it, never both.
 
 // A block of cells written, and the number of shown rows set, in one step: a paste, a clear, a cell
 // edit, or Add row and Delete row (with no cells).
-class CellsEdit final : public QUndoCommand {
+class CellsEdit final : public UndoStep {
 public:
     struct Change {
         int row = 0;
         int column = 0;
-        CellBlock before;
-        CellBlock after;    // kept only while the step is undone, or until it is first done
+        CellBlock before;   // what the block held; kept while the step is done
+        CellBlock after;    // what it holds after; kept only while the step is undone
         int rowsBefore = 0; // shown data rows
         int rowsAfter = 0;
+        // Rows the step adds start empty, whatever the store kept of them; `kept` holds those texts
+        // (all columns) while the step is done, to give them back when it is undone.
+        bool emptiesAddedRows = false;
+        CellBlock kept;
     };
 
-    // `alreadyDone` when the table holds the change already, as after an edit typed into a cell.
+    // `alreadyDone` when the table holds the change already, as after an edit typed into a cell;
+    // `change.before` (and `kept`) must then be what the table held.
     CellsEdit(BookTableModel& model, Change change, const QString& name, bool alreadyDone = false);
+
+    // What a step that empties the rows it adds must keep of them, before they are emptied.
+    [[nodiscard]] static CellBlock KeptRows(const BookTableModel& model, int rowsBefore, int rowsAfter);
+    // Empties the stored rows from rowsBefore to rowsAfter.
+    static void EmptyRows(BookTableModel& model, int rowsBefore, int rowsAfter);
 
     void undo() override;
     void redo() override;
+    [[nodiscard]] std::size_t bytes() const override;
 
 private:
     BookTableModel& model_;
@@ -33,13 +44,14 @@ private:
 };
 
 // Rows inserted or removed in the middle, moving the rows below.
-class RowsEdit final : public QUndoCommand {
+class RowsEdit final : public UndoStep {
 public:
-    static RowsEdit* insertion(BookTableModel& model, int row, int count);
-    static RowsEdit* removal(BookTableModel& model, int row, int count);
+    static std::unique_ptr<RowsEdit> insertion(BookTableModel& model, int row, int count);
+    static std::unique_ptr<RowsEdit> removal(BookTableModel& model, int row, int count);
 
     void undo() override;
     void redo() override;
+    [[nodiscard]] std::size_t bytes() const override;
 
 private:
     RowsEdit(BookTableModel& model, bool inserts, int row, int count, const QString& name);

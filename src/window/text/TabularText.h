@@ -23,6 +23,14 @@ template <class Char> struct TabularCell {
     std::basic_string_view<Char> raw;
     bool quoted = false;
 
+    // How many characters text() has, without making it.
+    [[nodiscard]] std::size_t length() const
+    {
+        return quoted
+                   ? raw.size() - static_cast<std::size_t>(std::count(raw.begin(), raw.end(), Char('"'))) / 2
+                   : raw.size();
+    }
+
     [[nodiscard]] std::basic_string<Char> text() const
     {
         if (!quoted)

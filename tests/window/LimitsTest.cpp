@@ -1,0 +1,226 @@
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QToolTip>
+
+#include <new>
+#include <stdexcept>
+
+// What the table refuses, and what it keeps while refusing: cells past their length, rows past the
+// table's limit, an undo history past its budget, a command that fails; and rows a paste adds.
+class LimitsTest : public WindowFixture {
+    Q_OBJECT
+
+private:
+    static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
+    void fill(const QList<QStringList>& rows)
+    {
+        model().setDataRowCount(static_cast<int>(rows.size()));
+        for (int row = 0; row < rows.size(); ++row)
+            for (int column = 0; column < rows[row].size(); ++column)
+                setCell(column, row, rows[row][column]);
+    }
+    void pasteAt(int column, int row, const QString& text)
+    {
+        clipboard().setText(text);
+        clickCell(column, row);
+        press(Qt::Key_V, Qt::ControlModifier);
+    }
+    QStringList rowTexts(int row) const
+    {
+        QStringList texts;
+        for (int column = 0; column < BookTableModel::ColumnCount; ++column)
+            texts.append(model().index(row, column).data(Qt::EditRole).toString());
+        return texts;
+    }
+    static constexpr int Limit = BookTableModel::MaxCellCharacters;
+
+private slots:
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
+
+    void rowsAPasteAddsHoldOnlyWhatItPastes()
+    {
+        fill({{"Book A", "Author A", "1990", "Pub A"},
+              {"Book B", "Author B", "1991", "Pub B"},
+              {"Book C", "Author C", "1992", "Pub C"}});
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->RowCount(), 2);
+
+        pasteAt(0, 0, QStringLiteral("New 1\nNew 2\nNew 3\n"));
+        QCOMPARE(form->RowCount(), 4);
+        // The row that was shown keeps its other cells; the added ones hold only the pasted titles.
+        QCOMPARE(rowTexts(0), (QStringList{"New 1", "Author A", "1990", "Pub A"}));
+        QCOMPARE(rowTexts(1), (QStringList{"New 2", "", "", ""}));
+        QCOMPARE(rowTexts(2), (QStringList{"New 3", "", "", ""}));
+
+        // Undone, the store has the kept rows back, and Add row shows them as before the paste.
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 2);
+        QCOMPARE(rowTexts(0), (QStringList{"Book A", "Author A", "1990", "Pub A"}));
+        table().setFocus();
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowTexts(2), (QStringList{"New 3", "", "", ""}));
+        table().setFocus();
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(rowTexts(1), (QStringList{"Book B", "Author B", "1991", "Pub B"}));
+        QCOMPARE(rowTexts(2), (QStringList{"Book C", "Author C", "1992", "Pub C"}));
+    }
+
+    void pastedCellsPastTheLimitWriteNothing_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("fits");
+        const QString full(Limit, QChar(u'Ж'));
+        QTest::newRow("at the limit") << full << true;
+        QTest::newRow("one past it") << full + QLatin1Char('a') << false;
+        // Quoted, its doubled quotes count once: the text inside is at the limit.
+        QTest::newRow("quoted at the limit")
+            << QLatin1Char('"') +
+                   QString(Limit / 2, QChar(u'Ж')).replace(QChar(u'Ж'), QStringLiteral("\"\"Ж")) +
+                   QStringLiteral("Ж") + QLatin1Char('"')
+            << true;
+        // A character beyond the first plane is two, as the editor counts them.
+        QTest::newRow("pairs past it")
+            << QString(Limit / 2 + 1, QChar(0)).replace(QChar(0), QStringLiteral("😀")) << false;
+    }
+    void pastedCellsPastTheLimitWriteNothing()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(bool, fits);
+        fill({{"keep 0", "keep 1", "", ""}});
+        // The long cell is the last one pasted, below and right of a short one.
+        pasteAt(0, 0, QStringLiteral("first\tx\nsecond\t") + pasted + QLatin1Char('\n'));
+        if (fits) {
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(form->RowCount(), 3);
+            QCOMPARE(cell(0, 0), QStringLiteral("first"));
+            QCOMPARE(model().index(1, 1).data(Qt::EditRole).toString().size(), qsizetype{Limit});
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(messages.front().contains(QStringLiteral("32 767")));
+            QCOMPARE(form->RowCount(), 2);
+            QCOMPARE(rowTexts(0), (QStringList{"keep 0", "keep 1", "", ""}));
+            QCOMPARE(table().undoStack().count(), 0);
+        }
+    }
+
+    void theEditorRefusesAnInsertPastTheLimitWhole()
+    {
+        const QString almost(Limit - 1, QChar('a'));
+        fill({{almost, "", "", ""}});
+        clickCell(0, 0);
+        press(Qt::Key_F2);
+        QVERIFY(editing());
+        press(Qt::Key_End);
+        // Two characters where one is left: neither goes in, and the editor says why.
+        clipboard().setText(QStringLiteral("xy"));
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rowTexts(0).front(), almost);
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().contains(QStringLiteral("32 767")));
+        // One fits; the next one does not.
+        typeText("z");
+        typeText("w");
+        press(Qt::Key_Return);
+        QCOMPARE(model().index(0, 0).data(Qt::EditRole).toString(), almost + QLatin1Char('z'));
+        // Nor does a longer text get in by writing the cell.
+        QVERIFY(!model().setData(model().index(0, 1), QString(Limit + 1, QChar('b')), Qt::EditRole));
+        QCOMPARE(cell(1, 0), QString());
+    }
+
+    void undoHistoryKeepsToItsBudget()
+    {
+        constexpr std::size_t budget = std::size_t{1} << 20;
+        table().undoStack().setMinimumBudget(budget);
+        fill({{"original", "", "", ""}});
+        table().undoStack().clear();
+        // Pastes of full cells (64 KiB of UTF-8 each) over one cell, each different.
+        constexpr int pastes = 30;
+        const auto text = [](int paste) { return QString::number(paste) + QString(Limit - 2, QChar(u'Ж')); };
+        for (int paste = 0; paste < pastes; ++paste) {
+            pasteAt(0, 0, text(paste));
+            QVERIFY(table().undoStack().bytes() <= budget);
+        }
+        const int kept = table().undoStack().count();
+        QVERIFY(kept > 1 && kept < pastes);
+
+        // The oldest steps are gone: undoing all comes back to the last paste before them, not further.
+        while (table().undoStack().canUndo()) {
+            press(Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(table().undoStack().bytes() <= budget);
+        }
+        QCOMPARE(model().index(0, 0).data(Qt::EditRole).toString(), text(pastes - kept - 1));
+        // An undone step keeps the text redo writes, not also the one before it.
+        QVERIFY(table().undoStack().bytes() < static_cast<std::size_t>(kept) * (2 * Limit + 4096));
+        while (table().undoStack().canRedo())
+            press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(model().index(0, 0).data(Qt::EditRole).toString(), text(pastes - 1));
+    }
+
+    void aFailingCommandIsReportedOnceAndKeepsTheTable_data()
+    {
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("out of memory") << true << QStringLiteral("не хватило памяти");
+        QTest::newRow("any other failure") << false << QStringLiteral("broken command");
+    }
+    void aFailingCommandIsReportedOnceAndKeepsTheTable()
+    {
+        QFETCH(bool, outOfMemory);
+        QFETCH(QString, said);
+        fill({{"Книга", "Автор", "2010", "Изд"}});
+        // A command of the table that throws, asked for by its key as any other.
+        auto* failing = new QAction(&table());
+        failing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+        failing->setShortcutContext(Qt::WidgetShortcut);
+        connect(failing, &QAction::triggered, this, [outOfMemory] {
+            if (outOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("broken command");
+        });
+        table().addAction(failing);
+        clickCell(1, 0);
+        press(Qt::Key_F12, Qt::ControlModifier);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains(said), qPrintable(messages.front()));
+        QCOMPARE(rowTexts(0), (QStringList{"Книга", "Автор", "2010", "Изд"}));
+
+        // The window goes on: the next command works.
+        pasteAt(3, 0, QStringLiteral("АСТ"));
+        QCOMPARE(cell(3, 0), QStringLiteral("АСТ"));
+        show("10");
+        QCOMPARE(result(), QStringList{"Книга"});
+        QCOMPARE(messages.size(), 1);
+    }
+
+    void rowsPastTheLimitAreRefused()
+    {
+        table().setRowLimit(4);
+        fill({{"first", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"last", "", "", ""}});
+        QCOMPARE(form->RowCount(), 5);
+        // Add row, a row inserted, a paste that would end below the limit: each is told, none writes.
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.back().contains(QStringLiteral("не более 4 строк")));
+        clickCell(0, 1);
+        press(Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(messages.size(), 2);
+        pasteAt(0, 3, QStringLiteral("x\ny\n"));
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(form->RowCount(), 5);
+        QCOMPARE(cell(0, 0), QStringLiteral("first"));
+        QCOMPARE(cell(0, 3), QStringLiteral("last"));
+        // Up to the limit a paste goes through.
+        pasteAt(0, 3, QStringLiteral("x\n"));
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(cell(0, 3), QStringLiteral("x"));
+    }
+};
+
+BOOKLIST_TEST_MAIN(LimitsTest)
+#include "LimitsTest.moc"
