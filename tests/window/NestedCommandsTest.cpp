@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 
 // No command runs inside another: whatever is asked for while a Show run waits on its message, by a
 // screen reader's press, a key, the clipboard or a write to a cell, is refused and leaves nothing
@@ -25,10 +28,36 @@ private:
         model().setData(model().index(0, 0), QStringLiteral("changed"), Qt::EditRole);
         QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\n1\t2\n"));
         table().setCurrentIndex(model().index(0, 0));
-        QTest::keyClick(&table(), Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(&table(), Qt::Key_Delete);
-        QTest::keyClick(&table(), Qt::Key_Z, Qt::ControlModifier);
-        QTest::keyClick(&table(), Qt::Key_Minus, Qt::ControlModifier);
+        // Every key of the table, and typing into a cell; the cell (2, 1) is off the first row and column.
+        table().setFocus();
+        for (const QKeySequence& key : QList<QKeySequence>{
+                 QKeySequence::Paste, QKeySequence::Cut, QKeySequence(Qt::Key_Delete), QKeySequence::Undo,
+                 QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                 QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                 QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::Key_F2)}) {
+            for (const int row : {0, 1}) {
+                table().setCurrentIndex(model().index(row, row * 2));
+                QTest::keySequence(&table(), key);
+            }
+        }
+        QTest::keyClicks(&table(), "typed");
+        // The context menu opens, but offers nothing.
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    if (!action->isSeparator() && action->isEnabled())
+                        offered.append(action->text());
+                menu->close();
+            }
+        });
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  table().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(table().viewport(), &menuKey);
+        // A window manager gives the window back its focus when the menu closes; offscreen, the test does.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(offered, QStringList());
         QTest::keyClicks(form->Edit1, "5");
         QTest::keyClick(form->Edit1, Qt::Key_Return);
         // A button pressed through accessibility clicks a moment later, from the box's own event loop.
@@ -41,8 +70,14 @@ private slots:
 
     void nothingRunsInsideShow()
     {
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        // Three rows added and one of them undone: there is a step to undo and one to redo.
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        table().setFocus();
+        QTest::keyClick(&table(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 4);
+        QVERIFY(table().undoStack().canRedo());
+        const int steps = table().undoStack().count();
         setCell(0, 0, "A");
         setCell(0, 1, "B");
         setCell(2, 1, "2010");
@@ -71,6 +106,10 @@ private slots:
         QCOMPARE(cell(0, 0), QStringLiteral("A"));
         QCOMPARE(cell(2, 2), QStringLiteral("20x0"));
         QCOMPARE(form->Edit1->text(), QStringLiteral("10"));
+        QCOMPARE(cell(2, 1), QStringLiteral("2010"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("x\ty\n1\t2\n"));
+        QCOMPARE(table().undoStack().count(), steps);
+        QVERIFY(table().undoStack().canRedo());
 
         // Once the run is over, the window takes commands again.
         form->setMessageHandler([&](const QString& text, bool) {
