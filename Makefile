@@ -44,9 +44,10 @@ deb:
 package-check: deb
 	tools/check-package
 
+# On a screen of 1920 x 1080, the size the maximised window takes.
 screenshots: build
 	mkdir -p build/screenshots
-	QT_QPA_PLATFORM=offscreen build/default/screenshots build/screenshots
+	QT_QPA_PLATFORM=offscreen:configfile=tools/screenshot-screen.json build/default/screenshots build/screenshots
 	cp build/screenshots/screenshot.png data/screenshot.png
 
 format:

@@ -1,5 +1,6 @@
-// Renders the window as users see it, to PNG files in the folder given: the window after a Show, the
-// marks of wrong years in a light and a dark palette, the context menus and a cell's tool tip.
+// Renders the window as users see it, to PNG files in the folder given: the window after a Show, at
+// its designed size, at 1280 x 900 and maximised; the marks of wrong years in a light and a dark
+// palette, the context menus and a cell's tool tip.
 // `make screenshots` writes them to build/screenshots and copies the first, screenshot.png, to data/.
 #include "window/table/BookTable.h"
 #include "window/table/BookTableModel.h"
@@ -89,6 +90,20 @@ int main(int argc, char* argv[])
         form.grab().save(folder.filePath(dark ? "window-dark.png" : "screenshot.png"));
         if (dark)
             continue;
+
+        // Larger, the table and the list take the room.
+        form.resize(1280, 900);
+        if (!QTest::qWaitFor([&] { return form.size() == QSize(1280, 900); }))
+            return 1;
+        form.grab().save(folder.filePath("window-1280x900.png"));
+        form.showMaximized();
+        if (!QTest::qWaitFor([&] { return form.size() != QSize(1280, 900); }))
+            return 1;
+        form.grab().save(folder.filePath("window-maximised.png"));
+        form.showNormal();
+        form.resize(679, 393);
+        if (!QTest::qWaitFor([&] { return form.size() == QSize(679, 393); }))
+            return 1;
 
         form.Edit1->setText(QStringLiteral("1"));
         form.Button3->click();

@@ -21,3 +21,15 @@ MessageAnswer ShowModalMessage(const QString& text, bool offerSkip)
     box.exec();
     return skip != nullptr && box.clickedButton() == skip ? MessageAnswer::SkipTheRest : MessageAnswer::Ok;
 }
+
+CloseAnswer AskBeforeClosing(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* close = box.addButton(QStringLiteral("Закрыть"), QMessageBox::DestructiveRole);
+    QPushButton* goBack = box.addButton(QStringLiteral("Вернуться"), QMessageBox::RejectRole);
+    box.setDefaultButton(goBack);
+    box.setEscapeButton(goBack);
+    box.exec();
+    return box.clickedButton() == close ? CloseAnswer::Close : CloseAnswer::GoBack;
+}

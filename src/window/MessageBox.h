@@ -16,3 +16,10 @@ inline const QString SkipTheRestCaption = QStringLiteral("Пропустить �
 // Escape) and no icon; with `offerSkip`, also a button that skips the rest of the run's messages.
 // Returns once the user has closed it.
 MessageAnswer ShowModalMessage(const QString& text, bool offerSkip);
+
+// How the user answered the question before the window closes.
+enum class CloseAnswer { Close, GoBack };
+
+// A modal question centred on the screen, with a warning icon and two buttons: one that closes the
+// window and one that goes back to it, the default, also for Escape.
+CloseAnswer AskBeforeClosing(const QString& text);

@@ -9,11 +9,30 @@
 #include "window/text/Utf8.h"
 
 #include <QAccessibleWidget>
+#include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSessionManager>
 
 namespace {
 
 constexpr std::array ColumnWidths{130, 90, 85, 120};
+
+// The window as designed, at its smallest size. When it grows, the table and the result list take
+// the room; the right panel keeps to the right edge and the row buttons' panel to the bottom, its
+// buttons to its right end, under the table's right edge, as designed.
+constexpr QSize DesignedSize(679, 393);
+constexpr QRect TableRect(0, 0, 449, 329);
+constexpr QRect RightPanelRect(448, 0, 233, 393);
+constexpr QRect RowPanelRect(0, 328, 449, 65);
+constexpr QRect AddRowRect(184, 16, 122, 33);
+constexpr QRect DeleteRowRect(320, 16, 122, 33);
+constexpr QRect ShowRect(72, 328, 75, 25);
+constexpr QRect YearsRect(56, 264, 121, 21);
+// The result list sits where the result label of a plain form would, but stops above the years
+// field and scrolls instead of running behind it.
+constexpr QRect ResultRect(24, 16, 185, 240);
 
 QFrame* MakePanel(QWidget* parent, const QRect& geometry, const QString& name)
 {
@@ -70,22 +89,24 @@ private:
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), StringGrid1(new BookTable(this)),
-      Panel1(MakePanel(this, {448, 0, 233, 393}, QStringLiteral("Показ книг"))),
-      Panel2(MakePanel(this, {0, 328, 449, 65}, QStringLiteral("Строки таблицы"))),
+      Panel1(MakePanel(this, RightPanelRect, QStringLiteral("Показ книг"))),
+      Panel2(MakePanel(this, RowPanelRect, QStringLiteral("Строки таблицы"))),
       Button1(MakeButton(QStringLiteral("Добавить строку"), QStringLiteral("Добавить строку внизу таблицы"),
-                         Panel2, {184, 16, 122, 33})),
+                         Panel2, AddRowRect)),
       Button2(MakeButton(QStringLiteral("Удалить строку"), QStringLiteral("Удалить нижнюю строку таблицы"),
-                         Panel2, {320, 16, 122, 33})),
+                         Panel2, DeleteRowRect)),
       Button3(MakeButton(QStringLiteral("Button3"),
-                         QStringLiteral("Показать книги, изданные за последние N лет"), Panel1,
-                         {72, 328, 75, 25})),
-      Edit1(new YearsField(Panel1)), Label1(new ResultList(Panel1)), showMessage_(ShowModalMessage)
+                         QStringLiteral("Показать книги, изданные за последние N лет"), Panel1, ShowRect)),
+      Edit1(new YearsField(Panel1)), Label1(new ResultList(Panel1)), showMessage_(ShowModalMessage),
+      askBeforeClosing_(AskBeforeClosing)
 {
     static const bool accessibleWindow = (QAccessible::installFactory(AccessibleMainWindow), true);
     Q_UNUSED(accessibleWindow);
 
     setWindowTitle(QStringLiteral("Form1"));
-    resize(679, 393);
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("booklist"), QIcon(QStringLiteral(":/booklist.svg"))));
+    setMinimumSize(DesignedSize);
+    resize(DesignedSize);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
@@ -95,12 +116,12 @@ TForm1::TForm1(QWidget* parent)
     setPalette(buttonFace);
     setAutoFillBackground(true);
 
-    StringGrid1->setGeometry(0, 0, 449, 329);
+    StringGrid1->setGeometry(TableRect);
     StringGrid1->setMessageSink([this](const QString& text) { showFrozen(text, false); });
-    Edit1->setGeometry(56, 264, 121, 21);
-    // The result list sits where the result label of a plain form would, but stops above the years
-    // field and scrolls instead of running behind it.
-    Label1->setGeometry(24, 16, 185, 240);
+    Edit1->setGeometry(YearsRect);
+    Label1->setGeometry(ResultRect);
+    // Hovering the Show button tells what its caption does not.
+    Button3->setToolTip(Button3->accessibleDescription());
 
     setTabOrder(StringGrid1, Button3);
     setTabOrder(Button3, Edit1);
@@ -113,12 +134,91 @@ TForm1::TForm1(QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Edit1, &YearsField::showRequested, this, &TForm1::Button3Click);
 
+    // A change after a logout that did not happen counts again: the next close asks.
+    const auto tableChanged = [this] { closeWithoutAsking_ = false; };
+    connect(&StringGrid1->cells(), &QAbstractItemModel::dataChanged, this, tableChanged);
+    connect(&StringGrid1->cells(), &QAbstractItemModel::rowsInserted, this, tableChanged);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            const bool userCanAnswer = manager.allowsInteraction();
+            const bool mayEnd = letSessionEnd(userCanAnswer);
+            if (userCanAnswer)
+                manager.release();
+            if (!mayEnd)
+                manager.cancel();
+        });
+
     FormCreate();
 }
+
+const QString TForm1::CloseQuestion = QStringLiteral(
+    "В таблице есть записи, а программа ничего не сохраняет: после закрытия окна таблица пропадёт.\n\n"
+    "Чтобы сохранить её, выделите все ячейки (Ctrl+A), скопируйте их (Ctrl+C) и вставьте в электронную "
+    "таблицу, затем закройте окно.");
 
 void TForm1::setMessageHandler(MessageHandler handler)
 {
     showMessage_ = std::move(handler);
+}
+
+void TForm1::setCloseQuestionHandler(CloseQuestionHandler handler)
+{
+    askBeforeClosing_ = std::move(handler);
+}
+
+bool TForm1::letSessionEnd(bool userCanAnswer)
+{
+    if (userCanAnswer && !mayClose())
+        return false;
+    closeWithoutAsking_ = true;
+    return true;
+}
+
+bool TForm1::mayClose()
+{
+    if (closeWithoutAsking_)
+        return true;
+    // The user is answering a box already; the window stays until it is closed.
+    if (frozen_ != 0)
+        return false;
+    // What would be lost is what the table shows: rows removed by Delete row were removed by the user.
+    const BookTableModel& cells = StringGrid1->cells();
+    bool holdsText = false;
+    for (int row = 0; row < cells.rowCount() && !holdsText; ++row)
+        for (int column = 0; column < BookTableModel::ColumnCount && !holdsText; ++column)
+            holdsText = !cells.cellText(column, row).empty();
+    if (!holdsText)
+        return true;
+    const Freeze freeze(*this);
+    return askBeforeClosing_(CloseQuestion) == CloseAnswer::Close;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (mayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOutControls();
+}
+
+void TForm1::layOutControls()
+{
+    const int wider = std::max(0, width() - DesignedSize.width());
+    const int taller = std::max(0, height() - DesignedSize.height());
+    StringGrid1->setGeometry(TableRect.adjusted(0, 0, wider, taller));
+    Panel1->setGeometry(RightPanelRect.translated(wider, 0).adjusted(0, 0, 0, taller));
+    Panel2->setGeometry(RowPanelRect.translated(0, taller).adjusted(0, 0, wider, 0));
+    Button1->setGeometry(AddRowRect.translated(wider, 0));
+    Button2->setGeometry(DeleteRowRect.translated(wider, 0));
+    Label1->setGeometry(ResultRect.adjusted(0, 0, 0, taller));
+    Edit1->setGeometry(YearsRect.translated(0, taller));
+    Button3->setGeometry(ShowRect.translated(0, taller));
 }
 
 void TForm1::FormCreate()

@@ -9,7 +9,9 @@
 
 class BookTable;
 class CommandButton;
+class QCloseEvent;
 class QFrame;
+class QResizeEvent;
 class ResultList;
 class YearsField;
 
@@ -27,10 +29,22 @@ public:
     // skips the rest of a run's messages.
     using MessageHandler = std::function<MessageAnswer(const QString& text, bool offerSkip)>;
 
+    // Asks before the window closes on a table that holds text; tells whether to close.
+    using CloseQuestionHandler = std::function<CloseAnswer(const QString& text)>;
+
+    // What closing a table that holds text asks first.
+    static const QString CloseQuestion;
+
     explicit TForm1(QWidget* parent = nullptr);
 
     // Where the window's messages go; by default a modal message box.
     void setMessageHandler(MessageHandler handler);
+    // Where the question before closing goes; by default a modal question box.
+    void setCloseQuestionHandler(CloseQuestionHandler handler);
+
+    // The desktop session is ending: asks first when the user can answer, and tells whether the
+    // session may end. When it may, the window then closes without a question nobody would see.
+    [[nodiscard]] bool letSessionEnd(bool userCanAnswer);
 
     [[nodiscard]] int RowCount() const override;
     [[nodiscard]] catalogue::Text Cell(int column, int row) const override;
@@ -54,12 +68,20 @@ public slots:
     void Button2Click();
     void Button3Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class Freeze;
     MessageAnswer showFrozen(const QString& text, bool offerSkip);
+    [[nodiscard]] bool mayClose();
+    void layOutControls();
 
     MessageHandler showMessage_;
-    int frozen_ = 0; // commands running that wait on a message
+    CloseQuestionHandler askBeforeClosing_;
+    bool closeWithoutAsking_ = false; // the session is ending, and the loss is answered for
+    int frozen_ = 0;                  // commands running that wait on a message
     // Within one Show: how many year messages were shown; whether the user chose to skip the rest.
     int yearMessages_ = 0;
     bool skipYearMessages_ = false;
