@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "window/text/ShownText.h"
 
 #include <QClipboard>
 #include <QLine>
@@ -206,17 +207,41 @@ private slots:
         QCOMPARE(result(), QStringList{"Книга"});
     }
 
+    // The titles are copied whole and in the list's order, the last one too, by keys and by the
+    // result's own menu; a long title is drawn in part but copied whole.
     void resultCopiesTheSelectedTitles()
     {
-        fill({{"A", "", "2010", ""}, {"B", "", "2011", ""}, {"C", "", "2012", ""}});
+        const QString longTitle = QString(MaxShownCharacters + 50, QChar(u'ж')) + QStringLiteral(" конец");
+        fill({{"Альфа", "", "2010", ""},
+              {"Бета", "", "1990", ""},
+              {longTitle, "", "2011", ""},
+              {"Гамма", "", "2012", ""},
+              {"Омега", "", "2013", ""}});
         show("10");
+        QCOMPARE(result(), (QStringList{"Альфа", longTitle, "Гамма", "Омега"}));
         QListView& list = *form->Label1;
         list.setFocus();
         const auto titleAt = [&](int row) { return list.visualRect(list.model()->index(row, 0)).center(); };
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, titleAt(2));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, titleAt(3));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, titleAt(0));
         press(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(clipboard().text(), QStringLiteral("A\nC"));
+        QCOMPARE(clipboard().text(), QStringLiteral("Альфа\nОмега"));
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, titleAt(1));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, titleAt(3));
+        chooseFromMenu(&list, QStringLiteral("Копировать"));
+        QCOMPARE(clipboard().text(), longTitle + QStringLiteral("\nГамма\nОмега"));
+
+        const QString all = QStringLiteral("Альфа\n") + longTitle + QStringLiteral("\nГамма\nОмега");
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, titleAt(2));
+        chooseFromMenu(&list, QStringLiteral("Выделить всё"));
+        chooseFromMenu(&list, QStringLiteral("Копировать"));
+        QCOMPARE(clipboard().text(), all);
+        clipboard().clear();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, titleAt(0));
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard().text(), all);
     }
 
     void clearedAndPastedCellsAreRedrawn()
