@@ -1,33 +1,18 @@
+#include "StartUp.h"
 #include "window/Application.h"
 #include "window/QtTexts.h"
 #include "window/Unit1.h"
 
 #include <QTranslator>
 
-#include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-bool HasDisplay()
-{
-    const auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!HasDisplay()) {
-        std::fputs(
-            "booklist: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
-            stderr);
+    if (const std::optional<int> status = HandleArguments(argc, argv))
+        return *status;
+    if (!ChooseDisplay())
         return EXIT_FAILURE;
-    }
 
     Application application(argc, argv);
     QTranslator qtTexts;
