@@ -15,6 +15,8 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
 
     Application application(argc, argv);
+    // Desktops find the window's menu entry, and with it its name and icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(BOOKLIST_ID));
     QTranslator qtTexts;
     InstallRussianQtTexts(qtTexts);
 
