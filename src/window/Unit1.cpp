@@ -138,7 +138,7 @@ TForm1::TForm1(QWidget* parent)
     const auto tableChanged = [this] { closeWithoutAsking_ = false; };
     connect(&StringGrid1->cells(), &QAbstractItemModel::dataChanged, this, tableChanged);
     connect(&StringGrid1->cells(), &QAbstractItemModel::rowsInserted, this, tableChanged);
-    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
             const bool userCanAnswer = manager.allowsInteraction();
             const bool mayEnd = letSessionEnd(userCanAnswer);
@@ -147,6 +147,10 @@ TForm1::TForm1(QWidget* parent)
             if (!mayEnd)
                 manager.cancel();
         });
+        // Nothing is kept, so a restored session would bring back only an empty table.
+        connect(application, &QGuiApplication::saveStateRequest, this,
+                [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    }
 
     FormCreate();
 }
