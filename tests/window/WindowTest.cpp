@@ -104,7 +104,8 @@ private slots:
         press(Qt::Key_Return);
         QCOMPARE(cell(0, 0), QStringLiteral("XYМастер"));
 
-        // Escape gives the cell back the text it had before the edit.
+        // Escape gives the cell back the text it had before the edit, and leaves no step to undo.
+        const int steps = table().undoStack().count();
         press(Qt::Key_F2);
         press(Qt::Key_End);
         typeText("ыыы");
@@ -112,6 +113,7 @@ private slots:
         press(Qt::Key_Escape);
         QCOMPARE(cell(0, 0), QStringLiteral("XYМастер"));
         QVERIFY(!editing());
+        QCOMPARE(table().undoStack().count(), steps);
 
         clickCell(1, 0);
         press(Qt::Key_F2);
