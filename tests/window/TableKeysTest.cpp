@@ -380,7 +380,8 @@ private slots:
 
     void eachChangeUndoesAndRedoesWhole_data()
     {
-        QTest::addColumn<QString>("command"); // a table menu entry, a button, or "typing"
+        // A table menu entry, a button, or "typing", ended by `key` or else by a click on the second cell.
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QKeySequence>("key");
         QTest::addColumn<bool>("byMenu");  // the command, undo and redo from the context menu, not by keys
         QTest::addColumn<QLine>("select"); // a click on the first cell, a Shift+click on the second
@@ -413,10 +414,24 @@ private slots:
         const QList<Case> cases{
             {"edit of a cell off the diagonal",
              "typing",
-             {},
+             QKeySequence(Qt::Key_Return),
              {3, 1, 3, 1},
              {},
              with([](auto& rows) { rows[1][3] = "Нива"; }),
+             {}},
+            {"edit ended by a click on another cell",
+             "typing",
+             {},
+             {2, 0, 1, 3},
+             {},
+             with([](auto& rows) { rows[0][2] = "Нива"; }),
+             {}},
+            {"edit of the last row ended by Tab",
+             "typing",
+             QKeySequence(Qt::Key_Tab),
+             {0, 3, 0, 3},
+             {},
+             with([](auto& rows) { rows[3][0] = "Нива"; }),
              {}},
             {"paste of 3 rows by 2 columns that adds a row",
              paste,
@@ -514,7 +529,11 @@ private slots:
         if (command == QStringLiteral("typing")) {
             clickCell(select.x1(), select.y1());
             typeText(QStringLiteral("Нива"));
-            press(Qt::Key_Return);
+            if (key.isEmpty())
+                clickCell(select.x2(), select.y2());
+            else
+                QTest::keySequence(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
         } else if (command == form->Button1->text() || command == form->Button2->text()) {
             QTest::mouseClick(command == form->Button1->text() ? form->Button1 : form->Button2,
                               Qt::LeftButton);
