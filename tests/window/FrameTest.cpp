@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(table().RowCount(), 4);
     }
 
-    void aCloseWhileAMessageIsOpenWaitsForIt()
+    void aCloseWhileAMessageIsOpenWaitsUnlessTheSessionEnds()
     {
         fillFirstAndLastRow();
         bool closedDuringMessage = true;
@@ -253,6 +253,16 @@ private slots:
         QVERIFY(!closedDuringMessage);
         QVERIFY(questions.isEmpty());
         QVERIFY(form->isVisible());
+
+        // A session that ends with no one to answer closes it even then.
+        form->setMessageHandler([&](const QString&, bool) {
+            closedDuringMessage = form->letSessionEnd(false) && closeFromWindowManager();
+            return MessageAnswer::Ok;
+        });
+        show(QStringLiteral("x"));
+        QVERIFY(closedDuringMessage);
+        QVERIFY(questions.isEmpty());
+        QVERIFY(!form->isVisible());
     }
 
     void theEndOfASessionIsNeverHeldByABoxNobodySees()
