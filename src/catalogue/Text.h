@@ -79,6 +79,14 @@ public:
             return {};
         return Text(block_, offset_ + Size(offset), Size(size), true);
     }
+    // The `size` bytes of the storage from where this text begins, sharing them: this text and what lies
+    // after it. Nothing when they would pass the storage's end.
+    [[nodiscard]] Text extendedTo(std::size_t size) const noexcept
+    {
+        if (block_ == nullptr || offset_ + size > block_->size)
+            return {};
+        return Text(block_, offset_, Size(size), true);
+    }
     // The whole text this one is a slice of (itself when it is no slice).
     [[nodiscard]] Text whole() const noexcept
     {

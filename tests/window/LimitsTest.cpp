@@ -162,6 +162,31 @@ private slots:
         QCOMPARE(model().index(0, 0).data(Qt::EditRole).toString(), text(pastes - 1));
     }
 
+    void stepsOverPartOfALargePasteCountOnlyTheirCells()
+    {
+        constexpr std::size_t budget = std::size_t{1} << 20;
+        table().undoStack().setMinimumBudget(budget);
+        // About 2 MiB of cells in one paste: more than the budget.
+        QString rows;
+        constexpr int pastedRows = 20'000;
+        for (int row = 0; row < pastedRows; ++row)
+            rows += QStringLiteral("Название книги %1\tАвтор %1\t2000\tИздательство %1\n").arg(row);
+        pasteAt(0, 0, rows);
+        QCOMPARE(form->RowCount(), pastedRows + 1);
+        // Each clear of one cell keeps that cell's text, not the whole paste it lies in.
+        constexpr int clears = 50;
+        for (int step = 0; step < clears; ++step) {
+            clickCell(1, step);
+            press(Qt::Key_Delete);
+        }
+        QCOMPARE(table().undoStack().count(), clears + 1);
+        for (int step = 0; step < clears; ++step)
+            press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(cell(1, 0), QStringLiteral("Автор 0"));
+        QCOMPARE(cell(1, clears - 1), QStringLiteral("Автор %1").arg(clears - 1));
+        QCOMPARE(cell(3, pastedRows - 1), QStringLiteral("Издательство %1").arg(pastedRows - 1));
+    }
+
     void aFailingCommandIsReportedOnceAndKeepsTheTable_data()
     {
         QTest::addColumn<bool>("outOfMemory");

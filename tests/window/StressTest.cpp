@@ -4,6 +4,13 @@
 #include "window/text/Utf8.h"
 
 #include <QClipboard>
+#include <QMimeData>
+
+// A literal's bytes, NULs included.
+template <std::size_t Size> QByteArray Bytes(const char (&literal)[Size])
+{
+    return QByteArray(literal, Size - 1);
+}
 
 // Large and unusual input through the window: nothing may crash, and every text comes back as typed.
 class StressTest : public WindowFixture {
@@ -58,6 +65,59 @@ private slots:
         QCOMPARE(result(), texts);
         for (int row = 0; row < texts.size(); ++row)
             QCOMPARE(form->StringGrid1->model()->index(row, 1).data().toString(), texts[row]);
+    }
+
+    void textOfferedAsUtf8PastesAsQtReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<QStringList>("cells");
+        const QString replacement(QChar::ReplacementCharacter);
+        QTest::newRow("text") << Bytes("Война\t😀 и\0мир\n")
+                              << QStringList{"Война", QString(QStringLiteral("😀 и\0мир"))};
+        QTest::newRow("byte order mark at the start")
+            << QByteArray("\xEF\xBB\xBFКнига\tавтор") << QStringList{"Книга", "автор"};
+        QTest::newRow("bytes that are not text")
+            << QByteArray("a\x80z\t\xED\xA0\x80\n")
+            << QStringList{"a" + replacement + "z", QString(3, replacement[0])};
+    }
+    void textOfferedAsUtf8PastesAsQtReadsIt()
+    {
+        QFETCH(QByteArray, offered);
+        QFETCH(QStringList, cells);
+        // As a program that offers its text as UTF-8 puts it on the clipboard.
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain;charset=utf-8"), offered);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QCOMPARE(QGuiApplication::clipboard()->text().chopped(offered.endsWith('\n') ? 1 : 0).split(u'\t'),
+                 cells);
+        setCell(2, 0, "keep");
+        table().setFocus();
+        table().setCurrentIndex(model().index(0, 0));
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(model().index(0, 0).data(Qt::EditRole).toString(), cells[0]);
+        QCOMPARE(model().index(0, 1).data(Qt::EditRole).toString(), cells[1]);
+        QCOMPARE(cell(2, 0), QStringLiteral("keep"));
+        QCOMPARE(form->RowCount(), 2);
+    }
+
+    void ownCopyOfUnusualTextsPastesBackUnchanged()
+    {
+        QString loneHigh = QStringLiteral("hi ");
+        loneHigh += QChar(0xD83D);
+        const QStringList texts{loneHigh, QStringLiteral("👨‍👩‍👧 \"q\""),
+                                QString(QStringLiteral("nul\0\tinside"))};
+        model().setDataRowCount(2);
+        for (int column = 0; column < texts.size(); ++column)
+            setCell(column, 0, texts[column]);
+        table().setFocus();
+        table().setCurrentIndex(model().index(0, 0));
+        table().selectionModel()->select(QItemSelection(model().index(0, 0), model().index(0, 2)),
+                                         QItemSelectionModel::ClearAndSelect);
+        press(Qt::Key_C, Qt::ControlModifier);
+        table().setCurrentIndex(model().index(1, 1));
+        press(Qt::Key_V, Qt::ControlModifier);
+        for (int column = 0; column < texts.size(); ++column)
+            QCOMPARE(model().index(1, column + 1).data(Qt::EditRole).toString(), texts[column]);
     }
 
     void hundredThousandValidRowsAreAllListed()

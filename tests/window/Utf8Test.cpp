@@ -60,4 +60,43 @@ TEST(Utf8Test, ReplacesBytesThatAreNotText)
     EXPECT_EQ(FromUtf8("\xED\xA0"), replacement + replacement);
 }
 
+TEST(Utf8Test, TellsTextQtReadsWithoutLossFromAnyOther)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool text;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ASCII longer than a word", "Война и мир? no: plain ASCII, 33 b", true},
+        {"every length", "a\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80z", true},
+        {"the last of each length", "\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},
+        {"noncharacters and the BOM", "\xEF\xBF\xBE\xEF\xBB\xBF", true},
+        {"NUL", std::string("a\0b", 3), true},
+        {"stray continuation after ASCII", "abcdefgh\x80", false},
+        {"overlong two bytes", "\xC1\xBF", false},
+        {"overlong three bytes", "\xE0\x9F\xBF", false},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
+        {"surrogate's code", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"cut short at the end", "abc\xE2\x82", false},
+        {"lead without continuation", "\xE2\x82z", false},
+        {"no such lead", "\xF8\x88\x80\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUtf8(c.bytes), c.text) << c.name;
+        // What it says agrees with Qt's decoder: text comes back from it as it was.
+        const QByteArray bytes(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
+        EXPECT_EQ(QString::fromUtf8(bytes).toUtf8() == bytes, c.text) << c.name;
+    }
+}
+
+TEST(Utf8Test, CountsTheUtf16UnitsAUtf8TextBecomes)
+{
+    for (const QString& text : {QString(), QStringLiteral("Война"), QStringLiteral("a😀b"),
+                                Units({0xD83D, u'x'}), QString(QStringLiteral("nul\0"))})
+        EXPECT_EQ(Utf16Length(ToUtf8(text)), static_cast<std::size_t>(text.size())) << text.toStdString();
+}
+
 } // namespace

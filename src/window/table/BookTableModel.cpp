@@ -6,7 +6,6 @@
 #include "window/text/Utf8.h"
 
 #include <QString>
-#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -165,43 +164,33 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
     changed(dataRow, column, lastRow, column + columns - 1);
 }
 
-void BookTableModel::setRowCells(int dataRow, int column, std::span<const QStringView> cells)
+void BookTableModel::setPastedRows(int dataRow, int column, int columns, const catalogue::Text& text,
+                                   std::span<const std::uint32_t> ends)
 {
-    const auto columns = std::min<std::size_t>(cells.size(), static_cast<std::size_t>(ColumnCount - column));
-    if (locked_ || dataRow < 0 || column < 0 || columns == 0)
+    columns = std::min(columns, ColumnCount - column);
+    if (locked_ || dataRow < 0 || column < 0 || columns <= 0)
         return;
-    growStore(static_cast<std::size_t>(dataRow) + 1);
-    std::array<std::string, ColumnCount> careful;
-    std::array<std::size_t, ColumnCount> sizes{};
-    std::array<bool, ColumnCount> fast{};
-    std::size_t size = 0;
-    for (std::size_t c = 0; c < columns; ++c) {
-        const auto length = Utf8Size(cells[c]);
-        fast[c] = length.has_value();
-        if (!fast[c])
-            careful[c] = ToUtf8(cells[c]);
-        sizes[c] = fast[c] ? *length : careful[c].size();
-        size += sizes[c];
-    }
-    const catalogue::Text pasted = catalogue::Text::Make(size, [&](char* out) {
-        for (std::size_t c = 0; c < columns; ++c)
-            out = fast[c] ? encoder_.appendToBuffer(out, cells[c])
-                          : std::copy(careful[c].begin(), careful[c].end(), out);
-    });
-    Row& row = rows_[static_cast<std::size_t>(dataRow)];
-    std::array<catalogue::Text, ColumnCount> texts;
-    for (std::size_t c = 0, offset = 0; c < static_cast<std::size_t>(ColumnCount); ++c) {
-        const auto at = static_cast<std::size_t>(column);
-        if (c >= at && c < at + columns) {
-            texts[c] = pasted.slice(offset, sizes[c - at]);
-            offset += sizes[c - at];
-        } else {
-            texts[c] = row.cell(static_cast<int>(c));
+    const auto width = static_cast<std::size_t>(columns);
+    const std::size_t rows = ends.size() / width;
+    growStore(static_cast<std::size_t>(dataRow) + rows);
+    std::uint32_t begin = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        Row& row = rows_[static_cast<std::size_t>(dataRow) + r];
+        std::array<catalogue::Text, ColumnCount> texts;
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (c >= column && c < column + columns) {
+                const std::uint32_t end = ends[r * width + static_cast<std::size_t>(c - column)];
+                texts[static_cast<std::size_t>(c)] = text.slice(begin, end - begin);
+                begin = end;
+            } else {
+                texts[static_cast<std::size_t>(c)] = row.cell(c);
+            }
         }
+        store(row, texts);
+        const auto shown = static_cast<int>(static_cast<std::size_t>(dataRow) + r);
+        if (column <= YearColumn && YearColumn < column + columns && shown < dataRows_)
+            marks_[static_cast<std::size_t>(shown)] = 0;
     }
-    store(row, texts);
-    if (column <= YearColumn && YearColumn < column + static_cast<int>(columns) && dataRow < dataRows_)
-        marks_[static_cast<std::size_t>(dataRow)] = 0;
 }
 
 void BookTableModel::cellsWritten(int dataRow, int column, int rows, int columns)
@@ -317,6 +306,57 @@ std::size_t CellBlock::bytes() const
     return bytes;
 }
 
+void CellBlock::keepOnlyOwnTexts()
+{
+    // How much of each allocation the block holds.
+    std::vector<std::pair<const void*, std::size_t>> used;
+    for (const catalogue::Text& text : texts) {
+        if (text.empty())
+            continue;
+        if (!used.empty() && used.back().first == text.storage())
+            used.back().second += text.size();
+        else
+            used.emplace_back(text.storage(), text.size());
+    }
+    std::sort(used.begin(), used.end());
+    std::vector<std::pair<const void*, std::size_t>> merged;
+    for (const auto& part : used) {
+        if (!merged.empty() && merged.back().first == part.first)
+            merged.back().second += part.second;
+        else
+            merged.push_back(part);
+    }
+    const auto wasteful = [&](const catalogue::Text& text) {
+        if (text.empty())
+            return false;
+        const auto found = std::lower_bound(merged.begin(), merged.end(),
+                                            std::pair<const void*, std::size_t>(text.storage(), 0));
+        return text.storageBytes() > 2 * found->second + 4096;
+    };
+    std::size_t size = 0;
+    for (const catalogue::Text& text : texts)
+        if (wasteful(text))
+            size += text.size();
+    if (size == 0)
+        return;
+    // One text for all of them, each a slice of it.
+    std::vector<std::size_t> moved;
+    const catalogue::Text own = catalogue::Text::Make(size, [&](char* out) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (wasteful(texts[i])) {
+                out = std::copy(texts[i].data(), texts[i].data() + texts[i].size(), out);
+                moved.push_back(i);
+            }
+        }
+    });
+    std::size_t offset = 0;
+    for (const std::size_t i : moved) {
+        const std::size_t length = texts[i].size();
+        texts[i] = own.slice(offset, length);
+        offset += length;
+    }
+}
+
 void CellBlock::compact()
 {
     if (std::all_of(texts.begin(), texts.end(), [](const catalogue::Text& text) { return text.empty(); }))
@@ -349,7 +389,9 @@ void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount
         if (first == nullptr && !text.empty())
             first = &text;
     }
-    catalogue::Text whole = first == nullptr ? catalogue::Text() : first->whole();
+    // Texts that lie end to end already, as a pasted row's cells do in the paste's one text, are kept
+    // where they are.
+    catalogue::Text whole = first == nullptr ? catalogue::Text() : first->extendedTo(size);
     bool adopt = whole.size() == size;
     for (std::size_t c = 0, end = 0; adopt && c < texts.size(); end += texts[c].size(), ++c)
         adopt = whole.holds(texts[c], end);

@@ -3,7 +3,6 @@
 #include "catalogue/Text.h"
 
 #include <QAbstractTableModel>
-#include <QStringEncoder>
 
 #include <array>
 #include <cstdint>
@@ -30,6 +29,9 @@ struct CellBlock {
     void compact();
     // What keeping the block costs: its list of texts, and each allocation they lie in once.
     [[nodiscard]] std::size_t bytes() const;
+    // Copies out the texts that would keep far more than themselves alive (a few cells of a large
+    // pasted text, whose other rows are gone), so that what the block keeps is about what it holds.
+    void keepOnlyOwnTexts();
 };
 
 // The book table's data rows, one book each: title, author, year, publisher. Cells are kept by
@@ -75,15 +77,19 @@ public:
     // Writes a block with its top left cell at (dataRow, column), shown or not, in one change; columns
     // past the last are left out.
     void setCells(int dataRow, int column, const CellBlock& block);
-    // Writes cells pasted as Qt texts into one row, from `column` on, with no signal: one text for the
-    // row, converted once. cellsWritten then tells the views about a block of such rows at once.
-    void setRowCells(int dataRow, int column, std::span<const QStringView> cells);
+    // Writes pasted rows into the store with no signal, sharing one text: row r's cells from `column`
+    // on are the `columns` slices of `text` that end at ends[r * columns ...], one after another.
+    // cellsWritten then tells the views about the block at once.
+    void setPastedRows(int dataRow, int column, int columns, const catalogue::Text& text,
+                       std::span<const std::uint32_t> ends);
     void cellsWritten(int dataRow, int column, int rows, int columns);
     // Inserts whole rows at `dataRow`, moving every stored row below down; `rows` has four columns.
     void insertDataRows(int dataRow, const CellBlock& rows);
     // Removes shown rows, moving every stored row below up; returns their texts.
     CellBlock removeDataRows(int dataRow, int count);
 
+    // Rows the store holds, shown or not.
+    [[nodiscard]] int storedRowCount() const { return static_cast<int>(rows_.size()); }
     // The bytes of every text the store holds, shown or not: what the table itself keeps.
     [[nodiscard]] std::size_t storedBytes() const { return storedBytes_; }
 
@@ -122,6 +128,4 @@ private:
     int dataRows_ = 0;
     std::size_t storedBytes_ = 0;
     bool locked_ = false;
-    QStringEncoder encoder_{
-        QStringEncoder::Utf8}; // for pasted cells, whole texts: it keeps no state between them
 };

@@ -1,10 +1,14 @@
 #include "window/table/TableEdits.h"
 
+#include <algorithm>
+
 CellsEdit::CellsEdit(BookTableModel& model, Change change, const QString& name, bool alreadyDone)
     : UndoStep(name), model_(model), change_(std::move(change)), skipRedo_(alreadyDone)
 {
-    change_.before.compact();
-    change_.kept.compact();
+    for (CellBlock* block : {&change_.before, &change_.kept}) {
+        block->compact();
+        block->keepOnlyOwnTexts();
+    }
     if (alreadyDone)
         change_.after.texts = {};
 }
@@ -16,6 +20,8 @@ CellBlock CellsEdit::KeptRows(const BookTableModel& model, int rowsBefore, int r
 
 void CellsEdit::EmptyRows(BookTableModel& model, int rowsBefore, int rowsAfter)
 {
+    // Rows the store never held are empty already.
+    rowsAfter = std::min(rowsAfter, model.storedRowCount());
     if (rowsAfter > rowsBefore)
         model.setCells(rowsBefore, 0, {BookTableModel::ColumnCount, rowsAfter - rowsBefore, {}});
 }
@@ -24,6 +30,7 @@ void CellsEdit::undo()
 {
     // What the step wrote is what the table holds now.
     change_.after = model_.cells(change_.row, change_.column, change_.before.rows, change_.before.columns);
+    change_.after.keepOnlyOwnTexts();
     model_.setCells(change_.row, change_.column, change_.before);
     if (change_.emptiesAddedRows && !change_.kept.texts.empty())
         model_.setCells(change_.rowsBefore, 0, change_.kept);
@@ -39,8 +46,10 @@ void CellsEdit::redo()
         const int rows = change_.after.rows;
         const int columns = change_.after.columns;
         change_.before = model_.cells(change_.row, change_.column, rows, columns);
+        change_.before.keepOnlyOwnTexts();
         if (change_.emptiesAddedRows) {
             change_.kept = KeptRows(model_, change_.rowsBefore, change_.rowsAfter);
+            change_.kept.keepOnlyOwnTexts();
             EmptyRows(model_, change_.rowsBefore, change_.rowsAfter);
         }
         model_.setDataRowCount(change_.rowsAfter);
@@ -104,4 +113,5 @@ void RowsEdit::insert()
 void RowsEdit::remove()
 {
     removed_ = model_.removeDataRows(row_, count_);
+    removed_.keepOnlyOwnTexts();
 }

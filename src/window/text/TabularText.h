@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,6 +47,34 @@ template <class Char> struct TabularCell {
     }
 };
 
+// Where the first tab or line break at or after `from` is, or the text's size when there is none.
+template <class Char> std::size_t NextSeparator(std::basic_string_view<Char> text, std::size_t from)
+{
+    const std::size_t size = text.size();
+    for (;;) {
+        if constexpr (sizeof(Char) == 1) {
+            // Eight bytes at a time while none of them is below 14, where the separators are.
+            constexpr std::uint64_t ones = 0x0101010101010101ULL;
+            constexpr std::uint64_t highs = 0x8080808080808080ULL;
+            while (from + 8 <= size) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, text.data() + from, sizeof word);
+                if (((word - ones * 14) & ~word & highs) != 0)
+                    break;
+                from += 8;
+            }
+        }
+        for (const std::size_t stop = std::min(size, from + 8); from < stop; ++from) {
+            const Char c = text[from];
+            if (static_cast<std::make_unsigned_t<Char>>(c) <= '\r' &&
+                (c == Char('\t') || c == Char('\n') || c == Char('\r')))
+                return from;
+        }
+        if (from == size)
+            return size;
+    }
+}
+
 // Reads a text row by row and hands `keep(row, column, cell)` each cell of the first `columns`
 // columns; the other cells are skipped, never stored. One line break at the very end ends the last row
 // and adds none. Reading stops at the first row past `maxRows`: the result is the number of rows read,
@@ -84,8 +114,7 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
             }
         }
         if (!cell.quoted) {
-            while (end < size && !isSeparator(text[end]))
-                ++end;
+            end = NextSeparator(text, end);
             cell.raw = text.substr(i, end - i);
         }
         if (column < columns)
@@ -94,8 +123,7 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
             // The row's further cells are past the last kept one: only where the row ends matters, and
             // only a quoted cell can hide a line break.
             while (end < size && text[end] == Char('\t') && !(end + 1 < size && text[end + 1] == Char('"'))) {
-                for (++end; end < size && !isSeparator(text[end]);)
-                    ++end;
+                end = NextSeparator(text, end + 1);
                 column = std::max(column, columns);
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QStringEncoder>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -130,4 +131,61 @@ QString FromUtf8(std::string_view text)
         i += length;
     }
     return out;
+}
+
+bool IsUtf8(std::string_view bytes) noexcept
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    while (at < end) {
+        // Most text is ASCII: eight bytes at a time while it is.
+        while (end - at >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0)
+                break;
+            at += 8;
+        }
+        if (at == end)
+            break;
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::ptrdiff_t left = end - at;
+        const auto continues = [&](std::ptrdiff_t k) { return (at[k] & 0xC0) == 0x80; };
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (left < 2 || !continues(1))
+                return false;
+            at += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // E0 needs A0 and up (shorter forms are overlong); ED stops below A0 (above are surrogates).
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+            if (left < 3 || at[1] < low || at[1] > high || !continues(2))
+                return false;
+            at += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // F0 needs 90 and up (overlong below); F4 stops at 8F (U+10FFFF).
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (left < 4 || at[1] < low || at[1] > high || !continues(2) || !continues(3))
+                return false;
+            at += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t Utf16Length(std::string_view utf8) noexcept
+{
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
+    }
+    return units;
 }

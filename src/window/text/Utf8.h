@@ -16,3 +16,11 @@
 // The bytes of a text in UTF-8, or nothing when it holds a lone surrogate, which Qt's own encoder
 // would replace: such a text must go through ToUtf8, which keeps it.
 [[nodiscard]] std::optional<std::size_t> Utf8Size(QStringView text) noexcept;
+
+// Whether bytes are UTF-8 as Qt's decoder reads it without loss: no stray or missing continuation
+// byte, no overlong form, no surrogate's code, nothing past U+10FFFF.
+[[nodiscard]] bool IsUtf8(std::string_view bytes) noexcept;
+
+// How many UTF-16 code units a UTF-8 text (or the program's own, which may hold a lone surrogate's
+// three bytes) becomes: a character beyond the first plane is two.
+[[nodiscard]] std::size_t Utf16Length(std::string_view utf8) noexcept;
