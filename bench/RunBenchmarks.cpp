@@ -89,6 +89,8 @@ int main(int argc, char* argv[])
         {"paste-breaks", {100LL << 20}},
         {"paste-tabs", {100LL << 20}},
         {"paste-rows", {1'000'000}},
+        {"undo-cell", {BookTableModel::MaxCellCharacters}},
+        {"undo-rows", {100'000}},
         {"long-cell", {BookTableModel::MaxCellCharacters}},
         {"keystroke", {BookTableModel::MaxCellCharacters}},
         {"convert", {100'000}},
@@ -124,9 +126,9 @@ int main(int argc, char* argv[])
                 // Sizes in bytes where the scenario's size is a text's; in rows where it is a table's.
                 if (name == "paste-breaks" || name == "paste-tabs")
                     row.size = Size(size, "");
-                if (name == "long-cell" || name == "keystroke")
+                if (name == "long-cell" || name == "keystroke" || name == "undo-cell")
                     row.size = Size(size, "") + " characters";
-                if (name == "paste-rows")
+                if (name == "paste-rows" || name == "undo-rows")
                     row.size = Size(size, "ms");
                 allRight = allRight && row.right;
                 rows.push_back(row);

@@ -10,11 +10,13 @@
 #include "window/result/ResultModel.h"
 #include "window/table/BookTable.h"
 #include "window/table/BookTableModel.h"
+#include "window/table/UndoHistory.h"
 #include "window/text/Utf8.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 
 #include <algorithm>
@@ -86,6 +88,21 @@ QString ToQString(const std::string& utf8)
 void SetClipboard(const std::string& utf8)
 {
     QGuiApplication::clipboard()->setText(ToQString(utf8));
+}
+
+const QString Utf8Form = QStringLiteral("text/plain;charset=utf-8");
+
+// The clipboard as a program that offers its text as UTF-8 fills it.
+void OfferUtf8(const std::string& utf8)
+{
+    auto* data = new QMimeData;
+    data->setData(Utf8Form, QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+double Mebibytes(long long bytes)
+{
+    return static_cast<double>(bytes) / (1 << 20);
 }
 
 // The rows as the clipboard texts of pastes of at most 10^5 rows each, the most one paste takes.
@@ -184,17 +201,33 @@ void Show(long long rows)
 void Paste(long long rows)
 {
     const auto texts = MakeBookRows(static_cast<std::size_t>(rows));
-    SetClipboard(ClipboardText(texts));
+    const auto last = static_cast<std::size_t>(rows - 1);
+    const auto pasted = [&](const Window& window) {
+        return window.form->RowCount() == rows + 1 && window.model().cellText(0, 0) == texts[0][0] &&
+               window.model().cellText(3, static_cast<int>(last)) == texts[last][3];
+    };
+    {
+        SetClipboard(ClipboardText(texts));
+        Window window;
+        const double paste = Milliseconds([&] { window.pasteAt(0); });
+        QByteArray read;
+        const double floor = Milliseconds([&] { read = QGuiApplication::clipboard()->text().toUtf8(); });
+        Report("paste by Ctrl+V", rows, "ms", paste, "read the clipboard text once, as UTF-8", floor,
+               rows >= 100'000 ? 2 : 0, pasted(window) && !read.isEmpty());
+    }
+    if (rows < 100'000)
+        return;
+    // The same offered as UTF-8, as many programs offer it: in this process reading it is a copy.
+    OfferUtf8(ClipboardText(texts));
     Window window;
     const double paste = Milliseconds([&] { window.pasteAt(0); });
     QByteArray read;
-    const double floor = Milliseconds([&] { read = QGuiApplication::clipboard()->text().toUtf8(); });
-    const auto last = static_cast<std::size_t>(rows - 1);
-    const bool right = window.form->RowCount() == rows + 1 && window.model().cellText(0, 0) == texts[0][0] &&
-                       window.model().cellText(3, static_cast<int>(last)) == texts[last][3] &&
-                       !read.isEmpty();
-    Report("paste by Ctrl+V", rows, "ms", paste, "read the clipboard text once, as UTF-8", floor,
-           rows >= 100'000 ? 2 : 0, right);
+    const double floor = Milliseconds([&] {
+        read = QGuiApplication::clipboard()->mimeData()->data(Utf8Form);
+        read.detach();
+    });
+    Report("paste by Ctrl+V, offered as UTF-8", rows, "ms", paste, "copy the offered UTF-8 once", floor, 0,
+           pasted(window) && !read.isEmpty());
 }
 
 void Memory(long long rows)
@@ -214,11 +247,53 @@ void Memory(long long rows)
     window.clickShow();
     const long long growth = StatusBytes("VmHWM") - start;
     const bool right = window.model().rowCount() == rows && window.form->Label1->result().rowCount() > 0;
-    Report("peak memory growth, paste and Show", rows, "MiB", static_cast<double>(growth) / (1 << 20),
-           "the texts pasted (UTF-8)", static_cast<double>(textBytes) / (1 << 20), 2.5, right);
+    Report("peak memory growth, paste and Show", rows, "MiB", Mebibytes(growth), "the texts pasted (UTF-8)",
+           Mebibytes(textBytes), 2.5, right);
+
+    // Half the cells rewritten, as finished edits write them (each row then keeps a text of its own),
+    // and Show again: what is held now, the pasted texts freed once nothing refers to them.
+    for (int row = 0; row < rows; ++row)
+        for (int column : {0, 1})
+            window.model().setData(
+                window.model().index(row, column),
+                FromUtf8(texts[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]) +
+                    QLatin1Char('!'),
+                Qt::EditRole);
+    window.clickShow();
+    const long long held = StatusBytes("VmRSS") - start;
+    Report("memory held after editing half the cells and Show", rows, "MiB", Mebibytes(held),
+           "the texts pasted (UTF-8)", Mebibytes(textBytes), 0,
+           window.model().cellText(0, rows - 1) == texts[static_cast<std::size_t>(rows - 1)][0] + "!");
 }
 
-// A paste of text that the table cannot take whole: rejected past the row limit, or cut to the columns.
+// The undo history after many pastes over the same cells, and after all of them are undone: its own
+// count of bytes beside its budget, and the process's memory beside the budget and the table.
+void UndoMemory(const char* work, long long size, const std::string& clipboard, int expectedRows)
+{
+    Window window;
+    UndoHistory& history = window.table().undoStack();
+    OfferUtf8(clipboard);
+    const long long start = StatusBytes("VmRSS");
+    constexpr int pastes = 100;
+    for (int paste = 0; paste < pastes; ++paste)
+        window.pasteAt(0);
+    QGuiApplication::clipboard()->clear();
+    const double budget = Mebibytes(static_cast<long long>(history.budget()));
+    const double table = Mebibytes(static_cast<long long>(window.model().storedBytes()));
+    const bool right = window.model().rowCount() == expectedRows && history.count() > 0;
+    const auto report = [&](const std::string& when) {
+        Report((std::string(work) + when + ": history").c_str(), size, "MiB",
+               Mebibytes(static_cast<long long>(history.bytes())), "its budget", budget, 1, right);
+        Report((std::string(work) + when + ": memory growth").c_str(), size, "MiB",
+               Mebibytes(StatusBytes("VmRSS") - start), "the budget and the table's texts", budget + table, 0,
+               right);
+    };
+    report("");
+    while (history.canUndo())
+        window.table().undoStack().undo();
+    window.settle();
+    report(", all undone");
+} // A paste of text that the table cannot take whole: rejected past the row limit, or cut to the columns.
 void BoundedPaste(const char* work, const std::string& text, bool rejected)
 {
     const long long textBytes = static_cast<long long>(text.size());
@@ -352,6 +427,15 @@ void RunScenario(const std::string& name, long long size, int& status)
         BoundedPaste("paste of tabs only", std::string(static_cast<std::size_t>(size), '\t'), false);
     else if (name == "paste-rows")
         BoundedPaste("paste of 10^6 rows", ClipboardText(MakeBookRows(static_cast<std::size_t>(size))), true);
+    else if (name == "undo-cell") {
+        // The largest cell in bytes: every character three bytes long.
+        std::string cell;
+        for (long long i = 0; i < size; ++i)
+            cell += "書";
+        UndoMemory("100 pastes of a full cell over one", size, cell, 1);
+    } else if (name == "undo-rows")
+        UndoMemory("100 pastes of 10^5 rows over the same", size,
+                   ClipboardText(MakeBookRows(static_cast<std::size_t>(size))), static_cast<int>(size));
     else if (name == "long-cell")
         LongCell(size);
     else if (name == "keystroke")
