@@ -2,6 +2,7 @@
 
 #include "window/table/BookTableModel.h"
 #include "window/table/CellDelegate.h"
+#include "window/table/PastedText.h"
 #include "window/table/TableEdits.h"
 #include "window/text/TabularText.h"
 #include "window/text/Utf8.h"
@@ -12,12 +13,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMimeData>
 
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -31,88 +29,6 @@ QString Grouped(long long count)
         digits.insert(at, QLatin1Char(' '));
     return digits;
 }
-
-// Whether a text has a surrogate code unit at all, paired or not: a quick pass that lets most texts skip
-// the careful one.
-bool HasSurrogates(const QString& text)
-{
-    bool found = false;
-    for (const QChar c : text)
-        found |= (c.unicode() & 0xF800) == 0xD800;
-    return found;
-}
-
-// The clipboard's text as UTF-8, read once. A program that offers its text as UTF-8 has its bytes
-// taken as they are when they are text, with no turn through Qt's UTF-16; anything else is read as Qt
-// reads it (bytes that are not text become replacement characters, the program's own copy keeps a
-// lone surrogate) and converted once.
-class ClipboardText {
-public:
-    ClipboardText()
-    {
-        static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
-        const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
-        if (offered != nullptr && offered->hasFormat(utf8Form)) {
-            bytes_ = offered->data(utf8Form);
-            std::string_view text(bytes_.constData(), static_cast<std::size_t>(bytes_.size()));
-            // Qt's reading drops a byte order mark at the start.
-            if (text.starts_with("\xEF\xBB\xBF"))
-                text.remove_prefix(3);
-            if (IsUtf8(text)) {
-                text_ = text;
-                return;
-            }
-            bytes_ = {};
-        }
-        const QString text = QGuiApplication::clipboard()->text();
-        if (HasSurrogates(text)) {
-            converted_ = ToUtf8(text);
-            text_ = converted_;
-        } else {
-            // Without surrogates Qt's encoder writes the same bytes as ToUtf8, faster.
-            bytes_ = text.toUtf8();
-            text_ = std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size()));
-        }
-    }
-    ClipboardText(const ClipboardText&) = delete;
-    ClipboardText& operator=(const ClipboardText&) = delete;
-
-    [[nodiscard]] std::string_view text() const { return text_; }
-
-private:
-    QByteArray bytes_;
-    std::string converted_;
-    std::string_view text_;
-};
-
-// A pasted cell's bytes as the table keeps them, written at `out`; returns where they end.
-char* WriteCell(const TabularCell<char>& cell, char* out)
-{
-    if (!cell.quoted)
-        return std::copy(cell.raw.begin(), cell.raw.end(), out);
-    for (std::size_t i = 0; i < cell.raw.size(); ++i) {
-        *out++ = cell.raw[i];
-        i += cell.raw[i] == '"'; // the second quote of a pair
-    }
-    return out;
-}
-
-// The bytes a pasted cell takes in the table, and whether it has more characters than a cell holds.
-std::size_t CellBytes(const TabularCell<char>& cell)
-{
-    return cell.quoted ? cell.raw.size() -
-                             static_cast<std::size_t>(std::count(cell.raw.begin(), cell.raw.end(), '"')) / 2
-                       : cell.raw.size();
-}
-bool TooLong(const TabularCell<char>& cell, std::size_t bytes)
-{
-    constexpr auto limit = static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
-    // A character takes at least one byte: only a longer text needs counting.
-    return bytes > limit && Utf16Length(cell.raw) - (cell.raw.size() - bytes) > limit;
-}
-
-// The most bytes one shared text of a paste holds; a larger paste keeps each row in a text of its own.
-constexpr std::size_t MaxSharedPasteBytes = std::size_t{1} << 30;
 
 } // namespace
 
@@ -294,91 +210,31 @@ void BookTable::paste()
 {
     if (frozen_)
         return;
-    const ClipboardText clipboard;
-    const std::string_view text = clipboard.text();
     const QRect block = selectedBlock();
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
-    const auto room = static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn);
-
-    // First how many rows and columns the text holds, up to the limits, whether every cell fits and
-    // how many bytes they take, so that a paste too large writes nothing; cells past the last column
-    // are never looked at again.
-    std::size_t width = 0;
-    std::size_t bytes = 0;
-    bool cellTooLong = false;
-    const std::size_t rows = ReadTabularText(
-        text, MaxPastedRows, room, [&](std::size_t, std::size_t column, const TabularCell<char>& cell) {
-            width = std::max(width, column + 1);
-            const std::size_t cellBytes = CellBytes(cell);
-            bytes += cellBytes;
-            cellTooLong = cellTooLong || TooLong(cell, cellBytes);
-        });
-    if (rows == 0)
+    const PastedText pasted(MaxPastedRows,
+                            static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
+                            static_cast<std::size_t>(rowLimit_ - firstRow));
+    switch (pasted.outcome()) {
+    case PastedText::Outcome::Empty:
         return;
-    if (rows > static_cast<std::size_t>(MaxPastedRows)) {
+    case PastedText::Outcome::TooManyRows:
         tell(QStringLiteral("Вставить можно не более 100 000 строк за раз, а в буфере обмена их больше. "
                             "Ничего не вставлено."));
         return;
-    }
-    if (cellTooLong) {
+    case PastedText::Outcome::CellTooLong:
         tell(BookTableModel::CellLimitMessage() +
              QStringLiteral(" В буфере обмена есть ячейка длиннее. Ничего не вставлено."));
         return;
-    }
-    const int pastedRows = static_cast<int>(rows);
-    const int pastedColumns = static_cast<int>(width);
-    if (static_cast<long long>(firstRow) + pastedRows > rowLimit_) {
+    case PastedText::Outcome::PastTheTable:
         tell(rowLimitMessage(QStringLiteral("Ничего не вставлено.")));
         return;
+    case PastedText::Outcome::Read:
+        break;
     }
-
-    // Then the cells, end to end in one text for the whole paste, and where each ends; rows shorter
-    // than the widest get empty cells. All of it is made before the table changes.
-    std::vector<std::uint32_t> ends(rows * width);
-    const bool shared = bytes <= MaxSharedPasteBytes;
-    std::vector<catalogue::Text> ownTexts(shared ? 0 : rows);
-    const auto forEachCell = [&](auto&& write) {
-        std::size_t next = 0; // the next cell, row by row
-        ReadTabularText(text, MaxPastedRows, room,
-                        [&](std::size_t row, std::size_t column, const TabularCell<char>& cell) {
-                            for (const std::size_t at = row * width + column; next < at; ++next)
-                                write(next, nullptr);
-                            write(next++, &cell);
-                        });
-        for (; next < ends.size(); ++next)
-            write(next, nullptr);
-    };
-    catalogue::Text pasted;
-    if (shared) {
-        pasted = catalogue::Text::Make(bytes, [&](char* out) {
-            char* const start = out;
-            forEachCell([&](std::size_t at, const TabularCell<char>* cell) {
-                if (cell != nullptr)
-                    out = WriteCell(*cell, out);
-                ends[at] = static_cast<std::uint32_t>(out - start);
-            });
-        });
-    } else {
-        // Each row in a text of its own: the cells of one row, then that row's text.
-        std::array<TabularCell<char>, BookTableModel::ColumnCount> cells{};
-        forEachCell([&](std::size_t at, const TabularCell<char>* cell) {
-            const std::size_t column = at % width;
-            cells[column] = cell != nullptr ? *cell : TabularCell<char>{};
-            if (column + 1 < width)
-                return;
-            std::size_t size = 0;
-            for (std::size_t c = 0; c < width; ++c)
-                size += CellBytes(cells[c]);
-            ownTexts[at / width] = catalogue::Text::Make(size, [&](char* out) {
-                char* const start = out;
-                for (std::size_t c = 0; c < width; ++c) {
-                    out = WriteCell(cells[c], out);
-                    ends[at - column + c] = static_cast<std::uint32_t>(out - start);
-                }
-            });
-        });
-    }
+    const int pastedRows = pasted.rows();
+    const int pastedColumns = pasted.columns();
 
     CellsEdit::Change change;
     change.row = firstRow;
@@ -392,12 +248,12 @@ void BookTable::paste()
     change.kept = CellsEdit::KeptRows(*model_, change.rowsBefore, change.rowsAfter);
     CellsEdit::EmptyRows(*model_, change.rowsBefore, change.rowsAfter);
     model_->setDataRowCount(change.rowsAfter);
-    if (shared) {
-        model_->setPastedRows(firstRow, firstColumn, pastedColumns, pasted, ends);
-    } else {
-        for (std::size_t row = 0; row < rows; ++row)
-            model_->setPastedRows(firstRow + static_cast<int>(row), firstColumn, pastedColumns, ownTexts[row],
-                                  std::span(ends).subspan(row * width, width));
+    const std::size_t step = pasted.rowsPerText();
+    for (std::size_t text = 0; text < pasted.texts().size(); ++text) {
+        const std::size_t first = text * step;
+        const std::size_t count = std::min(step, static_cast<std::size_t>(pastedRows) - first);
+        model_->setPastedRows(firstRow + static_cast<int>(first), firstColumn, pastedColumns,
+                              pasted.texts()[text], pasted.ends(first, count));
     }
     model_->cellsWritten(firstRow, firstColumn, pastedRows, pastedColumns);
 

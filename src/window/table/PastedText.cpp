@@ -1,0 +1,194 @@
+#include "window/table/PastedText.h"
+
+#include "window/table/BookTableModel.h"
+#include "window/text/TabularText.h"
+#include "window/text/Utf8.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr auto CellLimit = static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
+
+// How many quotes a quoted cell's reading drops: the second of each pair.
+template <class Char> std::size_t DroppedQuotes(const TabularCell<Char>& cell)
+{
+    return cell.quoted ? static_cast<std::size_t>(std::count(cell.raw.begin(), cell.raw.end(), Char('"'))) / 2
+                       : 0;
+}
+
+// What a cell becomes in the table, for each kind of text read: its UTF-8 bytes, checked and counted,
+// then written.
+template <class Char> struct CellCodec;
+
+// UTF-8 as offered: the bytes are kept as they are.
+template <> struct CellCodec<char> {
+    // The cell's bytes in the table; nothing when they are not UTF-8.
+    std::optional<std::size_t> bytes(const TabularCell<char>& cell) const
+    {
+        if (!IsUtf8(cell.raw))
+            return std::nullopt;
+        return cell.raw.size() - DroppedQuotes(cell);
+    }
+    static bool tooLong(const TabularCell<char>& cell, std::size_t bytes)
+    {
+        // A character takes at least one byte: only a longer text needs counting.
+        return bytes > CellLimit && Utf16Length(cell.raw) - (cell.raw.size() - bytes) > CellLimit;
+    }
+    static char* write(const TabularCell<char>& cell, char* out)
+    {
+        if (!cell.quoted)
+            return std::copy(cell.raw.begin(), cell.raw.end(), out);
+        for (std::size_t i = 0; i < cell.raw.size(); ++i) {
+            *out++ = cell.raw[i];
+            i += cell.raw[i] == '"'; // the second quote of a pair
+        }
+        return out;
+    }
+};
+
+// Qt's UTF-16: each kept cell converted once, with Qt's encoder unless it holds a lone surrogate.
+template <> struct CellCodec<char16_t> {
+    static QStringView view(std::u16string_view text)
+    {
+        return QStringView(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    std::optional<std::size_t> bytes(const TabularCell<char16_t>& cell) const
+    {
+        if (const auto size = Utf8Size(view(cell.raw)))
+            return *size - DroppedQuotes(cell);
+        return ToUtf8(view(cell.text())).size();
+    }
+    static bool tooLong(const TabularCell<char16_t>& cell, std::size_t) { return cell.length() > CellLimit; }
+    char* write(const TabularCell<char16_t>& cell, char* out)
+    {
+        if (!Utf8Size(view(cell.raw))) {
+            const std::string careful = ToUtf8(view(cell.text()));
+            return std::copy(careful.begin(), careful.end(), out);
+        }
+        if (!cell.quoted)
+            return encoder.appendToBuffer(out, view(cell.raw));
+        const std::u16string unquoted = cell.text();
+        return encoder.appendToBuffer(out, view(unquoted));
+    }
+    QStringEncoder encoder{QStringEncoder::Utf8}; // whole texts only: it keeps no state between them
+};
+
+} // namespace
+
+PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom)
+{
+    static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    if (offered != nullptr && offered->hasFormat(utf8Form)) {
+        const QByteArray bytes = offered->data(utf8Form);
+        std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // Qt's reading drops a byte order mark at the start.
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        if (read(text, maxRows, columns, rowRoom))
+            return;
+    }
+    // Read as Qt reads it: bytes that are not text become replacement characters, and the program's
+    // own copy keeps a lone surrogate.
+    const QString text = QGuiApplication::clipboard()->text();
+    read(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                             static_cast<std::size_t>(text.size())),
+         maxRows, columns, rowRoom);
+}
+
+template <class Char>
+bool PastedText::read(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
+                      std::size_t rowRoom)
+{
+    CellCodec<Char> codec;
+    // First how many rows and columns the text holds, up to the limits, whether every cell fits and how
+    // many bytes they take, so that a paste too large writes nothing.
+    std::size_t bytes = 0;
+    bool tooLong = false;
+    bool valid = true;
+    width_ = 0;
+    rows_ = ReadTabularText(text, maxRows, columns,
+                            [&](std::size_t, std::size_t column, const TabularCell<Char>& cell) {
+                                width_ = std::max(width_, column + 1);
+                                const auto cellBytes = codec.bytes(cell);
+                                valid = valid && cellBytes.has_value();
+                                if (cellBytes) {
+                                    bytes += *cellBytes;
+                                    tooLong = tooLong || CellCodec<Char>::tooLong(cell, *cellBytes);
+                                }
+                            });
+    if (!valid)
+        return false;
+    if (rows_ == 0) {
+        outcome_ = Outcome::Empty;
+        return true;
+    }
+    if (rows_ > maxRows) {
+        outcome_ = Outcome::TooManyRows;
+        return true;
+    }
+    if (tooLong) {
+        outcome_ = Outcome::CellTooLong;
+        return true;
+    }
+    if (rows_ > rowRoom) {
+        outcome_ = Outcome::PastTheTable;
+        return true;
+    }
+
+    // Then the cells, end to end, and where each ends; rows shorter than the widest get empty cells.
+    ends_.assign(rows_ * width_, 0);
+    const auto forEachCell = [&](auto&& write) {
+        std::size_t next = 0; // the next cell, row by row
+        ReadTabularText(text, maxRows, columns,
+                        [&](std::size_t row, std::size_t column, const TabularCell<Char>& cell) {
+                            for (const std::size_t at = row * width_ + column; next < at; ++next)
+                                write(next, nullptr);
+                            write(next++, &cell);
+                        });
+        for (; next < ends_.size(); ++next)
+            write(next, nullptr);
+    };
+    if (bytes <= MaxSharedBytes) {
+        rowsPerText_ = rows_;
+        texts_.push_back(catalogue::Text::Make(bytes, [&](char* out) {
+            char* const start = out;
+            forEachCell([&](std::size_t at, const TabularCell<Char>* cell) {
+                if (cell != nullptr)
+                    out = codec.write(*cell, out);
+                ends_[at] = static_cast<std::uint32_t>(out - start);
+            });
+        }));
+    } else {
+        // A text of its own for each row: the row's cells gathered, then written.
+        rowsPerText_ = 1;
+        std::array<TabularCell<Char>, BookTableModel::ColumnCount> cells{};
+        forEachCell([&](std::size_t at, const TabularCell<Char>* cell) {
+            const std::size_t column = at % width_;
+            cells[column] = cell != nullptr ? *cell : TabularCell<Char>{};
+            if (column + 1 < width_)
+                return;
+            std::size_t size = 0;
+            for (std::size_t c = 0; c < width_; ++c)
+                size += codec.bytes(cells[c]).value_or(0);
+            texts_.push_back(catalogue::Text::Make(size, [&](char* out) {
+                char* const start = out;
+                for (std::size_t c = 0; c < width_; ++c) {
+                    out = codec.write(cells[c], out);
+                    ends_[at - column + c] = static_cast<std::uint32_t>(out - start);
+                }
+            }));
+        });
+    }
+    outcome_ = Outcome::Read;
+    return true;
+}
