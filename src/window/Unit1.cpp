@@ -15,6 +15,8 @@
 #include <QIcon>
 #include <QSessionManager>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array ColumnWidths{130, 90, 85, 120};
