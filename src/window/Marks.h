@@ -10,6 +10,13 @@
     return {230, 40, 40, 110};
 }
 
+// A selected marked cell is framed in the mark's colour, opaque, since the selection covers its background.
+[[nodiscard]] inline QColor MarkFrameColor()
+{
+    return {210, 20, 20};
+}
+inline constexpr int MarkFrameWidth = 2;
+
 // The same mark laid over a palette's base, for widgets that paint their own background.
 [[nodiscard]] inline QPalette MarkedPalette(QPalette palette)
 {

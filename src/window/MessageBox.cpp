@@ -1,6 +1,7 @@
 #include "window/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,14 +11,21 @@ QString ApplicationTitle()
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-MessageAnswer ShowModalMessage(const QString& text, bool offerSkip)
+MessageAnswer ShowModalMessage(const QString& text, const MessageOptions& options)
 {
     // No parent: the box is centred on the screen and blocks every window of the program.
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    QPushButton* skip = offerSkip ? box.addButton(SkipTheRestCaption, QMessageBox::ActionRole) : nullptr;
+    if (!options.detail.isEmpty()) {
+        box.setInformativeText(options.detail);
+        // A cell's text is shown as typed, never read as markup.
+        if (auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            detail->setTextFormat(Qt::PlainText);
+    }
+    QPushButton* skip =
+        options.offerSkip ? box.addButton(SkipTheRestCaption, QMessageBox::ActionRole) : nullptr;
     box.exec();
     return skip != nullptr && box.clickedButton() == skip ? MessageAnswer::SkipTheRest : MessageAnswer::Ok;
 }

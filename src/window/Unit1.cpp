@@ -6,6 +6,7 @@
 #include "window/result/ResultList.h"
 #include "window/table/BookTable.h"
 #include "window/table/BookTableModel.h"
+#include "window/text/ShownText.h"
 #include "window/text/Utf8.h"
 
 #include <QAccessibleWidget>
@@ -54,6 +55,14 @@ CommandButton* MakeButton(const QString& caption, const QString& description, QW
     return button;
 }
 
+// An entry's text as a message quotes it: its beginning, in quotes, or a word for an empty one.
+QString Quoted(std::string_view text)
+{
+    constexpr qsizetype QuotedCharacters = 60;
+    return text.empty() ? QStringLiteral("пусто")
+                        : QStringLiteral("«%1»").arg(ShownText(text, QuotedCharacters));
+}
+
 // Screen readers are told the main window is a window, not a plain grouping.
 QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* object)
 {
@@ -84,7 +93,7 @@ private:
     void set(bool frozen)
     {
         form_.StringGrid1->setFrozen(frozen);
-        form_.Edit1->setReadOnly(frozen);
+        form_.Edit1->setFrozen(frozen);
     }
     TForm1& form_;
 };
@@ -119,7 +128,7 @@ TForm1::TForm1(QWidget* parent)
     setAutoFillBackground(true);
 
     StringGrid1->setGeometry(TableRect);
-    StringGrid1->setMessageSink([this](const QString& text) { showFrozen(text, false); });
+    StringGrid1->setMessageSink([this](const QString& text) { showFrozen(text, {}); });
     Edit1->setGeometry(YearsRect);
     Label1->setGeometry(ResultRect);
     // Hovering the Show button tells what its caption does not.
@@ -153,6 +162,17 @@ TForm1::TForm1(QWidget* parent)
         connect(application, &QGuiApplication::saveStateRequest, this,
                 [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     }
+
+    // The row buttons tell assistive technology how many rows there are, so that pressing one is heard
+    // through the change of its description while the focus stays on it.
+    const auto describeRowButtons = [this] {
+        const QString rows = QStringLiteral("; сейчас строк: %1").arg(StringGrid1->cells().rowCount());
+        Button1->setAccessibleDescription(QStringLiteral("Добавить строку внизу таблицы") + rows);
+        Button2->setAccessibleDescription(QStringLiteral("Удалить нижнюю строку таблицы") + rows);
+    };
+    connect(&StringGrid1->cells(), &QAbstractItemModel::rowsInserted, this, describeRowButtons);
+    connect(&StringGrid1->cells(), &QAbstractItemModel::rowsRemoved, this, describeRowButtons);
+    describeRowButtons();
 
     FormCreate();
 }
@@ -278,21 +298,35 @@ void TForm1::ShowYearMessage(int row, std::string_view text)
     StringGrid1->cells().markYear(row - 1, text);
     if (skipYearMessages_)
         return;
+    // Every year message reads alike, so the box says which row it is about and what is there.
+    MessageOptions options{
+        ++yearMessages_ >= 2,
+        QStringLiteral("Строка %1: %2")
+            .arg(row)
+            .arg(Quoted(StringGrid1->cells().cellText(BookTableModel::YearColumn, row - 1)))};
     // From the second year message of a run on, the user may skip the rest.
-    if (showFrozen(FromUtf8(text), ++yearMessages_ >= 2) == MessageAnswer::SkipTheRest)
+    if (options.offerSkip)
+        options.detail += QStringLiteral("\nОстальные сообщения о годах можно пропустить: кнопка «%1» "
+                                         "(Tab, затем пробел).")
+                              .arg(SkipTheRestCaption);
+    if (showFrozen(FromUtf8(text), options) == MessageAnswer::SkipTheRest)
         skipYearMessages_ = true;
 }
 
 void TForm1::ShowMessage(std::string_view text)
 {
     const QString message = FromUtf8(text);
-    if (text == catalogue::YearsLengthMessage || text == catalogue::YearsNumberMessage)
+    MessageOptions options;
+    if (text == catalogue::YearsLengthMessage || text == catalogue::YearsNumberMessage) {
         Edit1->setMark(message);
-    showFrozen(message, false);
+        options.detail =
+            QStringLiteral("В поле «%1»: %2").arg(Edit1->accessibleName(), Quoted(ToUtf8(Edit1->text())));
+    }
+    showFrozen(message, options);
 }
 
-MessageAnswer TForm1::showFrozen(const QString& text, bool offerSkip)
+MessageAnswer TForm1::showFrozen(const QString& text, const MessageOptions& options)
 {
     const Freeze freeze(*this);
-    return showMessage_(text, offerSkip);
+    return showMessage_(text, options);
 }

@@ -25,9 +25,9 @@ class TForm1 final : public QWidget, public catalogue::CatalogueWindow {
     Q_OBJECT
 
 public:
-    // Shows a message and tells how the user closed it; `offerSkip` asks for the second button that
-    // skips the rest of a run's messages.
-    using MessageHandler = std::function<MessageAnswer(const QString& text, bool offerSkip)>;
+    // Shows a message and tells how the user closed it; the options ask for the second button that
+    // skips the rest of a run's messages, and carry the detail shown below the message.
+    using MessageHandler = std::function<MessageAnswer(const QString& text, const MessageOptions& options)>;
 
     // Asks before the window closes on a table that holds text; tells whether to close.
     using CloseQuestionHandler = std::function<CloseAnswer(const QString& text)>;
@@ -74,7 +74,7 @@ protected:
 
 private:
     class Freeze;
-    MessageAnswer showFrozen(const QString& text, bool offerSkip);
+    MessageAnswer showFrozen(const QString& text, const MessageOptions& options);
     [[nodiscard]] bool mayClose();
     void layOutControls();
 

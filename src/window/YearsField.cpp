@@ -21,7 +21,25 @@ YearsField::YearsField(QWidget* parent) : QLineEdit(parent)
     setMaxLength(std::numeric_limits<int>::max());
     setAccessibleName(QStringLiteral("Количество лет"));
     setAccessibleDescription(Description());
-    connect(this, &QLineEdit::textChanged, this, [this] { setMark({}); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (frozenText_)
+            textChangedWhileFrozen();
+        else
+            setMark({});
+    });
+}
+
+void YearsField::setFrozen(bool frozen)
+{
+    setReadOnly(frozen);
+    frozenText_ = frozen ? std::optional<QString>(text()) : std::nullopt;
+}
+
+void YearsField::textChangedWhileFrozen()
+{
+    // Setting the text back changes it once more, to the kept text, and ends there.
+    if (text() != *frozenText_)
+        setText(*frozenText_);
 }
 
 void YearsField::setMark(const QString& message)

@@ -41,9 +41,11 @@ private:
                 return;
             QAction* chosen = nullptr;
             for (QAction* action : menu->actions()) {
+                // An entry reads as its command, a tab and its shortcut.
+                const QString command = action->text().section(QLatin1Char('\t'), 0, 0);
                 if (!action->isSeparator() && action->isEnabled())
-                    enabled.append(action->text());
-                if (action->text() == choose)
+                    enabled.append(command);
+                if (command == choose)
                     chosen = action;
             }
             if (chosen != nullptr && chosen->isEnabled())
@@ -636,12 +638,13 @@ private slots:
         QCOMPARE(cell(0, 1), QStringLiteral("2"));
     }
 
-    void contextMenusOfferTheCommandsInRussian()
+    void contextMenusOfferTheCommandsInRussianWithTheirShortcuts()
     {
         QCOMPARE(contextMenu(&table()),
-                 (QStringList{"Отменить", "Повторить", "-", "Вырезать", "Копировать", "Вставить", "Очистить",
-                              "-", "Вставить строку", "Удалить строки"}));
-        QCOMPARE(contextMenu(form->Label1), (QStringList{"Копировать", "Выделить всё"}));
+                 (QStringList{"Отменить\tCtrl+Z", "Повторить\tCtrl+Shift+Z", "-", "Вырезать\tCtrl+X",
+                              "Копировать\tCtrl+C", "Вставить\tCtrl+V", "Очистить\tDel", "-",
+                              "Вставить строку\tCtrl++", "Удалить строки\tCtrl+-"}));
+        QCOMPARE(contextMenu(form->Label1), (QStringList{"Копировать\tCtrl+C", "Выделить всё\tCtrl+A"}));
     }
 
     void aCutTitleShowsWholeInItsToolTip()

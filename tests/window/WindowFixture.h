@@ -33,14 +33,17 @@ class WindowFixture : public QObject {
 protected:
     std::unique_ptr<TForm1> form;
     QStringList messages;
+    QStringList messageDetails; // what each message showed below its text
 
     void openWindow()
     {
         catalogue::Books.clear();
         messages.clear();
+        messageDetails.clear();
         form = std::make_unique<TForm1>();
-        form->setMessageHandler([this](const QString& text, bool) {
+        form->setMessageHandler([this](const QString& text, const MessageOptions& options) {
             messages.append(text);
+            messageDetails.append(options.detail);
             return MessageAnswer::Ok;
         });
         if (auto* application = qobject_cast<Application*>(QCoreApplication::instance()))

@@ -94,11 +94,13 @@ private slots:
         press(Qt::Key_Tab);
         QCOMPARE(cell(0, 0), QStringLiteral("Мастер"));
         QCOMPARE(table().currentIndex().column(), 1);
+        QVERIFY(!editing());
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(table().currentIndex().column(), 0);
-        QVERIFY(editing());
+        QVERIFY(!editing());
 
         // An edit in the middle of the text stays where the cursor is.
+        press(Qt::Key_F2);
         press(Qt::Key_Home);
         typeText("XY");
         press(Qt::Key_Return);
@@ -357,10 +359,10 @@ private slots:
     void wholeJobWithTheKeyboardOnly()
     {
         // The real message box, answered with Enter as it opens.
-        form->setMessageHandler([this](const QString& text, bool offerSkip) {
+        form->setMessageHandler([this](const QString& text, const MessageOptions& options) {
             messages.append(text);
             QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
-            return ShowModalMessage(text, offerSkip);
+            return ShowModalMessage(text, options);
         });
         QCOMPARE(QApplication::focusWidget(), &table());
         // To the Add row button, backwards out of the table, and press it twice.

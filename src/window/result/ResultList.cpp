@@ -1,11 +1,14 @@
 #include "window/result/ResultList.h"
 
+#include "window/MenuEntry.h"
 #include "window/result/ResultModel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <algorithm>
@@ -57,7 +60,55 @@ void ResultList::copy()
 
 void ResultList::contextMenuEvent(QContextMenuEvent* event)
 {
+    showContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
+}
+
+void ResultList::showContextMenu(const QPoint& globalPos, bool fromKeyboard)
+{
     QMenu menu(this);
-    menu.addActions(menu_);
-    menu.exec(event->globalPos());
+    for (QAction* action : std::as_const(menu_))
+        menu.addAction(MenuEntry(*action, menu));
+    if (fromKeyboard)
+        SelectFirstEntry(menu);
+    menu.exec(globalPos);
+}
+
+void ResultList::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the menu key of keyboards without one.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QRect row = visualRect(currentIndex());
+        showContextMenu(viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)), true);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ResultList::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // The first title is the current one from the start, so that the first arrow goes to the second.
+    // Assistive technology hears of the list's focus only after this returns, and of the current
+    // title after that.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hasFocus() || result_->rowCount() == 0)
+                return;
+            if (!currentIndex().isValid())
+                selectionModel()->setCurrentIndex(result_->index(0), QItemSelectionModel::NoUpdate);
+            if (!QAccessible::isActive())
+                return;
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+            QAccessibleInterface* title = list->tableInterface() != nullptr
+                                              ? list->tableInterface()->cellAt(currentIndex().row(), 0)
+                                              : nullptr;
+            if (title == nullptr)
+                return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(list->indexOfChild(title));
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }

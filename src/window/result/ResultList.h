@@ -22,8 +22,12 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void showContextMenu(const QPoint& globalPos, bool fromKeyboard);
+
     ResultModel* result_;
     QList<QAction*> menu_;
 };

@@ -1,5 +1,6 @@
 #include "window/table/BookTable.h"
 
+#include "window/MenuEntry.h"
 #include "window/table/BookTableModel.h"
 #include "window/table/CellDelegate.h"
 #include "window/table/PastedText.h"
@@ -7,12 +8,14 @@
 #include "window/text/TabularText.h"
 #include "window/text/Utf8.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopeGuard>
 
 #include <string>
 #include <string_view>
@@ -67,11 +70,11 @@ BookTable::BookTable(QWidget* parent)
         QStringLiteral("Книги по одной в строке: название, автор, год издания, издательство"));
 
     undo_ = addCommand(QStringLiteral("Отменить"), {QKeySequence::Undo}, nullptr);
-    connect(undo_, &QAction::triggered, &undoStack_, &UndoHistory::undo);
+    connect(undo_, &QAction::triggered, this, [this] { followChange([this] { undoStack_.undo(); }); });
     redo_ = addCommand(QStringLiteral("Повторить"),
                        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                        nullptr);
-    connect(redo_, &QAction::triggered, &undoStack_, &UndoHistory::redo);
+    connect(redo_, &QAction::triggered, this, [this] { followChange([this] { undoStack_.redo(); }); });
     menu_.append(nullptr);
     addCommand(QStringLiteral("Вырезать"), {QKeySequence::Cut}, &BookTable::cut);
     addCommand(QStringLiteral("Копировать"), {QKeySequence::Copy}, &BookTable::copy);
@@ -100,6 +103,14 @@ BookTable::BookTable(QWidget* parent)
         addAction(leaveAction);
     }
 
+    // What a command changed, for the current cell to follow.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft) { noteChange(topLeft.row(), topLeft.column()); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first) { noteChange(first, -1); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first) { noteChange(first, -1); });
+
     // The grid starts as its layout sets it: the header row and one empty data row.
     model_->setDataRowCount(1);
 }
@@ -118,7 +129,8 @@ QAction* BookTable::addCommand(const QString& text, const QList<QKeySequence>& k
     // Keys typed into an open cell editor stay with the editor.
     action->setShortcutContext(Qt::WidgetShortcut);
     if (command != nullptr)
-        connect(action, &QAction::triggered, this, command);
+        connect(action, &QAction::triggered, this,
+                [this, command] { followChange([this, command] { (this->*command)(); }); });
     addAction(action);
     menu_.append(action);
     return action;
@@ -143,7 +155,7 @@ void BookTable::setRowCount(int rows)
     CellsEdit::Change change;
     change.rowsBefore = model_->rowCount();
     change.rowsAfter = rows - 1;
-    undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name));
+    followChange([&] { undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name)); });
 }
 
 void BookTable::tell(const QString& message) const
@@ -330,12 +342,135 @@ void BookTable::leave(bool forward)
 
 void BookTable::contextMenuEvent(QContextMenuEvent* event)
 {
+    showContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
+}
+
+void BookTable::showContextMenu(const QPoint& globalPos, bool fromKeyboard)
+{
     QMenu menu(this);
     for (QAction* action : std::as_const(menu_)) {
         if (action == nullptr)
             menu.addSeparator();
         else
-            menu.addAction(action);
+            menu.addAction(MenuEntry(*action, menu));
     }
-    menu.exec(event->globalPos());
+    if (fromKeyboard)
+        SelectFirstEntry(menu);
+    menu.exec(globalPos);
+}
+
+void BookTable::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the menu key of keyboards without one.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QRect cell = visualRect(currentIndex());
+        const QPoint at = cell.isValid() ? cell.center() : QPoint(0, 0);
+        showContextMenu(viewport()->mapToGlobal(at), true);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void BookTable::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // The window tells assistive technology that the table has the focus only after this returns, and a
+    // screen reader then reads the whole table; the current cell is told after that.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hasFocus())
+                return;
+            if (!currentIndex().isValid() && model_->rowCount() > 0)
+                selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+            announceCell(currentIndex(), true);
+        },
+        Qt::QueuedConnection);
+}
+
+void BookTable::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // A move to another row names the cell's column and row; along a row, screen readers say the new
+    // column's header themselves.
+    const bool row = !previous.isValid() || previous.row() != current.row();
+    model_->setPlacedCell(row ? current : QModelIndex());
+    // The view tells assistive technology of the move itself.
+    QTableView::currentChanged(current, previous);
+}
+
+void BookTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab and Shift+Tab in an editor end the edit and move to the next or previous cell, whose text is
+    // then read; typing or F2 edits it. An editor opened by Tab came up amid the focus changes of closing
+    // the one before, and a screen reader took it for the editor it already knew and said nothing.
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next =
+        moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (next.isValid())
+        setCurrentIndex(next);
+}
+
+void BookTable::announceCell(const QModelIndex& cell, bool withPlace)
+{
+    if (!cell.isValid() || !QAccessible::isActive())
+        return;
+    model_->setPlacedCell(withPlace ? cell : QModelIndex());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* item = table->tableInterface()->cellAt(cell.row(), cell.column());
+    if (item == nullptr)
+        return;
+    const int child = table->indexOfChild(item);
+    // A name read before is kept by some readers until they are told it changed.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    renamed.setChild(child);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void BookTable::followChange(const std::function<void()>& command)
+{
+    if (followingChange_) {
+        command();
+        return;
+    }
+    followingChange_ = true;
+    firstChange_.reset();
+    const QPersistentModelIndex before = currentIndex();
+    {
+        const auto done = qScopeGuard([this] { followingChange_ = false; });
+        command();
+    }
+    if (!firstChange_ || model_->rowCount() == 0)
+        return;
+    const int row = std::min(firstChange_->y(), model_->rowCount() - 1);
+    const int column = firstChange_->x() >= 0 ? firstChange_->x() : std::max(currentIndex().column(), 0);
+    const QModelIndex cell = model_->index(row, column);
+    if (cell == currentIndex()) {
+        // A current cell that the command moved is told again where it ended, with its place.
+        if (hasFocus())
+            announceCell(cell, before != currentIndex());
+        return;
+    }
+    const auto keep = selectionModel()->isSelected(cell) ? QItemSelectionModel::NoUpdate
+                                                         : QItemSelectionModel::ClearAndSelect;
+    selectionModel()->setCurrentIndex(cell, keep);
+}
+
+void BookTable::noteChange(int row, int column)
+{
+    if (!followingChange_)
+        return;
+    const QPoint change(column, row);
+    const auto before = [](const QPoint& a, const QPoint& b) {
+        return a.y() < b.y() || (a.y() == b.y() && a.x() >= 0 && (b.x() < 0 || a.x() < b.x()));
+    };
+    if (!firstChange_ || before(change, *firstChange_))
+        firstChange_ = change;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 class BookTableModel;
 class QAction;
@@ -52,8 +53,20 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    class FollowChange;
+
+    void showContextMenu(const QPoint& globalPos, bool fromKeyboard);
+    // Tells assistive technology that the focus is on `cell`, named with its column and row or not.
+    void announceCell(const QModelIndex& cell, bool withPlace);
+    // Runs a command so that the current cell goes to the first cell it changed, where its new text is read.
+    void followChange(const std::function<void()>& command);
+    void noteChange(int row, int column);
     QAction* addCommand(const QString& text, const QList<QKeySequence>& keys, void (BookTable::*command)());
     // The smallest block of cells that holds every selected cell, or the current cell without a selection.
     [[nodiscard]] QRect selectedBlock() const;
@@ -73,4 +86,7 @@ private:
     bool frozen_ = false;
     int rowLimit_ = MaxRows;
     std::function<void(const QString&)> showMessage_;
+    // While a command runs: the first cell it changed; column -1 for a whole row.
+    bool followingChange_ = false;
+    std::optional<QPoint> firstChange_;
 };

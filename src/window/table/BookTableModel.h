@@ -98,6 +98,12 @@ public:
     void clearMarks();
     [[nodiscard]] QString yearMark(int dataRow) const;
 
+    // What assistive technology calls a cell: its shown text, a word for an empty cell, and a note on
+    // a marked year. The one cell the user has just moved to from another row is named with its column
+    // and row before that, so that the move says where it went.
+    void setPlacedCell(const QModelIndex& cell) { placedCell_ = cell; }
+    [[nodiscard]] QString spokenName(const QModelIndex& cell) const;
+
 private:
     // The four texts of a row end to end in one shared text, so that a table of many short texts
     // takes little more memory than the texts themselves, and a cell is a slice of it.
@@ -128,4 +134,5 @@ private:
     int dataRows_ = 0;
     std::size_t storedBytes_ = 0;
     bool locked_ = false;
+    QPersistentModelIndex placedCell_;
 };

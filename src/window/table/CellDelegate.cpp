@@ -1,11 +1,14 @@
 #include "window/table/CellDelegate.h"
 
+#include "window/Marks.h"
 #include "window/table/BookTableModel.h"
+#include "window/text/Utf8.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QToolTip>
 #include <QValidator>
 
@@ -13,6 +16,9 @@ namespace {
 
 // Where an open editor keeps the cell's text from before the edit.
 constexpr const char* TextBeforeEdit = "textBeforeEdit";
+// ... and the cell it edits with the mark it had, which Escape gives back with the text.
+constexpr const char* EditedCell = "editedCell";
+constexpr const char* MarkBeforeEdit = "markBeforeEdit";
 
 // A text as a tool tip: on one line while it is short, wrapped at a readable width when it is long.
 QString ToolTipText(const QString& text, const QFontMetrics& metrics)
@@ -59,6 +65,13 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         lineEdit->setMaxLength(BookTableModel::MaxCellCharacters + 1);
         lineEdit->setValidator(new CellLength(lineEdit));
         lineEdit->setProperty(TextBeforeEdit, index.data(Qt::EditRole));
+        lineEdit->setProperty(EditedCell, QVariant::fromValue(QPersistentModelIndex(index)));
+        lineEdit->setProperty(MarkBeforeEdit, index.data(Qt::AccessibleDescriptionRole));
+        // Screen readers say which cell is being edited.
+        lineEdit->setAccessibleName(
+            QStringLiteral("%1, строка %2")
+                .arg(index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString())
+                .arg(index.row() + 1));
         // Edits by the user only: the text the view puts into a new editor is already stored.
         connect(lineEdit, &QLineEdit::textEdited, this, &CellDelegate::storeTypedText);
     }
@@ -111,9 +124,36 @@ bool CellDelegate::eventFilter(QObject* object, QEvent* event)
         if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
             lineEdit->setText(lineEdit->property(TextBeforeEdit).toString());
             emit commitData(lineEdit);
+            restoreMark(*lineEdit);
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void CellDelegate::restoreMark(const QLineEdit& editor) const
+{
+    const QString mark = editor.property(MarkBeforeEdit).toString();
+    const auto cell = editor.property(EditedCell).value<QPersistentModelIndex>();
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    auto* model = view != nullptr ? qobject_cast<BookTableModel*>(view->model()) : nullptr;
+    if (!mark.isEmpty() && cell.isValid() && model != nullptr)
+        model->markYear(cell.row(), ToUtf8(mark));
+}
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    // The selection colour covers the mark's background: a selected marked cell gets a frame in the
+    // mark's colour instead.
+    if ((option.state & QStyle::State_Selected) && index.data(Qt::BackgroundRole).isValid()) {
+        painter->save();
+        painter->setPen(QPen(MarkFrameColor(), MarkFrameWidth));
+        painter->setBrush(Qt::NoBrush);
+        const int inset = MarkFrameWidth / 2;
+        painter->drawRect(option.rect.adjusted(inset, inset, -inset - 1, -inset - 1));
+        painter->restore();
+    }
 }
 
 void CellDelegate::storeTypedText()

@@ -2,10 +2,13 @@
 
 #include <QStyledItemDelegate>
 
+class QLineEdit;
+
 // Edits a book cell in place and stores every change in the cell at once, so that whatever is on
 // screen is what the book logic reads, even while the cell is still being edited. Escape gives the
 // cell back the text it had when the edit began. A cell whose text does not fit, or that carries a
-// mark, tells it in a tool tip.
+// mark, tells it in a tool tip. The editor is named after the cell it edits, and a marked cell keeps
+// showing its mark while it is selected.
 class CellDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -16,6 +19,8 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
@@ -30,5 +35,7 @@ private slots:
     void storeTypedText();
 
 private:
+    void restoreMark(const QLineEdit& editor) const;
+
     bool storing_ = false; // a keystroke is being stored: its echo needs no new editor text
 };
