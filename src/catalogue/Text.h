@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,13 +26,33 @@ public:
     // A text of `size` bytes that `fill(char* out)` writes, in one allocation.
     template <class Fill> static Text Make(std::size_t size, Fill&& fill)
     {
-        if (size == 0)
+        return MakeAtMost(size, [&](char* out) {
+            fill(out);
+            return size;
+        });
+    }
+    // A text of at most `capacity` bytes in one allocation: `fill(char* out)` writes them and returns how
+    // many it wrote; the rest of the allocation goes unused.
+    template <class Fill> static Text MakeAtMost(std::size_t capacity, Fill&& fill)
+    {
+        if (capacity == 0)
             return {};
-        if (size > UINT32_MAX)
+        if (capacity > UINT32_MAX)
             throw std::length_error("a text of more than 4 GiB");
-        void* memory = ::operator new(sizeof(Block) + size);
-        auto* block = new (memory) Block{1, static_cast<std::uint32_t>(size)};
-        fill(block->bytes());
+        void* memory = ::operator new(sizeof(Block) + capacity);
+        auto* block = new (memory) Block{1, static_cast<std::uint32_t>(capacity)};
+        std::size_t size = 0;
+        try {
+            size = std::min<std::size_t>(fill(block->bytes()), capacity);
+        } catch (...) {
+            Free(block);
+            throw;
+        }
+        block->size = Size(size);
+        if (size == 0) {
+            Free(block);
+            return {};
+        }
         return Text(block, 0, Size(size));
     }
 

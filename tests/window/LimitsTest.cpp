@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QMimeData>
 #include <QToolTip>
 
 #include <new>
@@ -21,9 +22,16 @@ private:
             for (int column = 0; column < rows[row].size(); ++column)
                 setCell(column, row, rows[row][column]);
     }
-    void pasteAt(int column, int row, const QString& text)
+    // Pastes as Ctrl+V does; `asUtf8` offers the text as a program that offers UTF-8 does.
+    void pasteAt(int column, int row, const QString& text, bool asUtf8 = false)
     {
-        clipboard().setText(text);
+        if (asUtf8) {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+            clipboard().setMimeData(data);
+        } else {
+            clipboard().setText(text);
+        }
         clickCell(column, row);
         press(Qt::Key_V, Qt::ControlModifier);
     }
@@ -75,26 +83,34 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<bool>("fits");
+        QTest::addColumn<bool>("asUtf8");
         const QString full(Limit, QChar(u'Ж'));
-        QTest::newRow("at the limit") << full << true;
-        QTest::newRow("one past it") << full + QLatin1Char('a') << false;
-        // Quoted, its doubled quotes count once: the text inside is at the limit.
-        QTest::newRow("quoted at the limit")
-            << QLatin1Char('"') +
-                   QString(Limit / 2, QChar(u'Ж')).replace(QChar(u'Ж'), QStringLiteral("\"\"Ж")) +
-                   QStringLiteral("Ж") + QLatin1Char('"')
-            << true;
-        // A character beyond the first plane is two, as the editor counts them.
-        QTest::newRow("pairs past it")
-            << QString(Limit / 2 + 1, QChar(0)).replace(QChar(0), QStringLiteral("😀")) << false;
+        for (const bool asUtf8 : {false, true}) {
+            const auto row = [&](const char* name) {
+                return &QTest::newRow(
+                    qPrintable(QString::fromLatin1(name) + (asUtf8 ? " as UTF-8" : " as Qt text")));
+            };
+            *row("at the limit") << full << true << asUtf8;
+            *row("one past it") << full + QLatin1Char('a') << false << asUtf8;
+            // Quoted, its doubled quotes count once: the text inside is at the limit.
+            *row("quoted at the limit")
+                << QLatin1Char('"') +
+                       QString(Limit / 2, QChar(u'Ж')).replace(QChar(u'Ж'), QStringLiteral("\"\"Ж")) +
+                       QStringLiteral("Ж") + QLatin1Char('"')
+                << true << asUtf8;
+            // A character beyond the first plane is two, as the editor counts them.
+            *row("pairs past it") << QString(Limit / 2 + 1, QChar(0)).replace(QChar(0), QStringLiteral("😀"))
+                                  << false << asUtf8;
+        }
     }
     void pastedCellsPastTheLimitWriteNothing()
     {
         QFETCH(QString, pasted);
         QFETCH(bool, fits);
+        QFETCH(bool, asUtf8);
         fill({{"keep 0", "keep 1", "", ""}});
         // The long cell is the last one pasted, below and right of a short one.
-        pasteAt(0, 0, QStringLiteral("first\tx\nsecond\t") + pasted + QLatin1Char('\n'));
+        pasteAt(0, 0, QStringLiteral("first\tx\nsecond\t") + pasted + QLatin1Char('\n'), asUtf8);
         if (fits) {
             QVERIFY(messages.isEmpty());
             QCOMPARE(form->RowCount(), 3);
@@ -223,8 +239,15 @@ private slots:
         QCOMPARE(messages.size(), 1);
     }
 
+    void rowsPastTheLimitAreRefused_data()
+    {
+        QTest::addColumn<bool>("asUtf8");
+        QTest::newRow("as Qt text") << false;
+        QTest::newRow("as UTF-8") << true;
+    }
     void rowsPastTheLimitAreRefused()
     {
+        QFETCH(bool, asUtf8);
         table().setRowLimit(4);
         fill({{"first", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"last", "", "", ""}});
         QCOMPARE(form->RowCount(), 5);
@@ -235,13 +258,13 @@ private slots:
         clickCell(0, 1);
         press(Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(messages.size(), 2);
-        pasteAt(0, 3, QStringLiteral("x\ny\n"));
+        pasteAt(0, 3, QStringLiteral("x\ny\n"), asUtf8);
         QCOMPARE(messages.size(), 3);
         QCOMPARE(form->RowCount(), 5);
         QCOMPARE(cell(0, 0), QStringLiteral("first"));
         QCOMPARE(cell(0, 3), QStringLiteral("last"));
         // Up to the limit a paste goes through.
-        pasteAt(0, 3, QStringLiteral("x\n"));
+        pasteAt(0, 3, QStringLiteral("x\n"), asUtf8);
         QCOMPARE(messages.size(), 3);
         QCOMPARE(cell(0, 3), QStringLiteral("x"));
     }

@@ -61,18 +61,28 @@ template <> struct CellCodec<char16_t> {
     {
         return QStringView(text.data(), static_cast<qsizetype>(text.size()));
     }
-    std::optional<std::size_t> bytes(const TabularCell<char16_t>& cell) const
+    std::optional<std::size_t> bytes(const TabularCell<char16_t>& cell)
     {
-        if (const auto size = Utf8Size(view(cell.raw)))
-            return *size - DroppedQuotes(cell);
+        // One, two or three bytes a unit, two units of a pair four bytes: no branch but for surrogates.
+        std::size_t size = 0;
+        bool surrogates = false;
+        for (const char16_t unit : cell.raw) {
+            size += 1 + static_cast<std::size_t>(unit >= 0x80) + static_cast<std::size_t>(unit >= 0x800);
+            surrogates |= (unit & 0xF800) == 0xD800;
+        }
+        if (!surrogates)
+            return size - DroppedQuotes(cell);
+        if (const auto whole = Utf8Size(view(cell.raw)))
+            return *whole - DroppedQuotes(cell);
+        careful = true;
         return ToUtf8(view(cell.text())).size();
     }
     static bool tooLong(const TabularCell<char16_t>& cell, std::size_t) { return cell.length() > CellLimit; }
     char* write(const TabularCell<char16_t>& cell, char* out)
     {
-        if (!Utf8Size(view(cell.raw))) {
-            const std::string careful = ToUtf8(view(cell.text()));
-            return std::copy(careful.begin(), careful.end(), out);
+        if (careful && !Utf8Size(view(cell.raw))) {
+            const std::string kept = ToUtf8(view(cell.text()));
+            return std::copy(kept.begin(), kept.end(), out);
         }
         if (!cell.quoted)
             return encoder.appendToBuffer(out, view(cell.raw));
@@ -80,9 +90,76 @@ template <> struct CellCodec<char16_t> {
         return encoder.appendToBuffer(out, view(unquoted));
     }
     QStringEncoder encoder{QStringEncoder::Utf8}; // whole texts only: it keeps no state between them
+    bool careful = false; // some cell holds a lone surrogate, which Qt's encoder would not keep
 };
 
 } // namespace
+
+bool PastedText::readOnce(std::string_view text, std::size_t maxRows, std::size_t columns,
+                          std::size_t rowRoom)
+{
+    // UTF-8 as offered takes no more bytes in the table than in the text: one pass checks, counts and
+    // writes the cells into a text of the clipboard text's size, and whatever the pass refuses is
+    // dropped with it.
+    std::vector<std::uint32_t> ends; // `columns` a row while reading
+    bool valid = true;
+    bool tooLong = false;
+    width_ = 0;
+    catalogue::Text written = catalogue::Text::MakeAtMost(text.size(), [&](char* out) {
+        char* const start = out;
+        rows_ = ReadTabularText(
+            text, maxRows, columns, [&](std::size_t row, std::size_t column, const TabularCell<char>& cell) {
+                if (!valid || tooLong || row >= rowRoom)
+                    return;
+                const auto offset = static_cast<std::uint32_t>(out - start);
+                ends.resize(row * columns + column, offset); // cells a shorter row lacks
+                if (!IsUtf8(cell.raw)) {
+                    valid = false;
+                    return;
+                }
+                out = CellCodec<char>::write(cell, out);
+                tooLong = CellCodec<char>::tooLong(cell, static_cast<std::size_t>(out - start) - offset);
+                ends.push_back(static_cast<std::uint32_t>(out - start));
+                width_ = std::max(width_, column + 1);
+            });
+        return static_cast<std::size_t>(out - start);
+    });
+    if (!valid)
+        return false;
+    if (rows_ == 0) {
+        outcome_ = Outcome::Empty;
+        return true;
+    }
+    if (rows_ > maxRows) {
+        outcome_ = Outcome::TooManyRows;
+        return true;
+    }
+    if (tooLong) {
+        outcome_ = Outcome::CellTooLong;
+        return true;
+    }
+    if (rows_ > rowRoom) {
+        outcome_ = Outcome::PastTheTable;
+        return true;
+    }
+    ends.resize(rows_ * columns, static_cast<std::uint32_t>(written.size()));
+    // Only as many columns as the widest row.
+    if (width_ < columns) {
+        for (std::size_t row = 0; row < rows_; ++row)
+            for (std::size_t column = 0; column < width_; ++column)
+                ends[row * width_ + column] = ends[row * columns + column];
+        ends.resize(rows_ * width_);
+    }
+    ends_ = std::move(ends);
+    // A text much shorter than the clipboard's (columns past the last, many separators) is copied to
+    // its size rather than keep the rest unused.
+    if (written.size() < text.size() / 4 * 3)
+        written = catalogue::Text(written.view());
+    texts_ = {std::move(written)};
+    rowsPerText_ = rows_;
+    outcome_ = Outcome::Read;
+    return true;
+}
 
 PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom)
 {
@@ -109,6 +186,10 @@ template <class Char>
 bool PastedText::read(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
                       std::size_t rowRoom)
 {
+    if constexpr (sizeof(Char) == 1) {
+        if (text.size() <= MaxSharedBytes)
+            return readOnce(text, maxRows, columns, rowRoom);
+    }
     CellCodec<Char> codec;
     // First how many rows and columns the text holds, up to the limits, whether every cell fits and how
     // many bytes they take, so that a paste too large writes nothing.
