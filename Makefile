@@ -23,11 +23,13 @@ sanitize:
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
+# In process on the offscreen platform (for profiling), then end to end under a display server of its own.
 bench:
-	@tools/install-packages run test
+	@tools/install-packages run test bench
 	cmake --preset bench
 	cmake --build --preset bench
 	XDG_RUNTIME_DIR=$$(mktemp -d) QT_QPA_PLATFORM=offscreen build/bench/bench/run-benchmarks
+	XDG_RUNTIME_DIR=$$(mktemp -d) build/bench/bench/end-to-end
 
 fuzz:
 	@tools/install-packages fuzz

@@ -2,7 +2,7 @@
 // drives it: the clipboard and Ctrl+V, a click on the Show button, a key typed into a cell's editor.
 #include "BookTexts.h"
 #include "Harness.h"
-#include "catalogue/NumberCheck.h"
+#include "TightLoop.h"
 #include "window/CommandButton.h"
 #include "window/Unit1.h"
 #include "window/YearsField.h"
@@ -134,25 +134,6 @@ void PasteParts(Window& window, const std::vector<QString>& parts)
     QGuiApplication::clipboard()->clear();
 }
 
-// The least a Show can do: one pass over the same row store that checks each year and appends the
-// qualifying titles.
-[[gnu::noinline]] std::string ShowFloor(const BookTableModel& model, int years)
-{
-    std::string titles;
-    const std::int32_t threshold = 2014 - years;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const std::string_view year = model.cellText(2, row);
-        if (catalogue::CountCharacters(year) != 4)
-            continue;
-        const auto value = catalogue::ParseInteger(year);
-        if (value && *value >= threshold) {
-            titles += model.cellText(0, row);
-            titles += '\r';
-        }
-    }
-    return titles;
-}
-
 // The listed titles agree with the floor's: as many, the same first and last.
 bool SameTitles(const ResultModel& result, const std::string& floor)
 {
@@ -180,20 +161,22 @@ void Show(long long rows)
 {
     const auto texts = MakeBookRows(static_cast<std::size_t>(rows), false);
     const std::vector<QString> parts = ClipboardParts(texts);
+    // The floor's text: the same books in one piece, as the clipboard held them.
+    const std::string whole = ClipboardText(texts);
     Window window;
     PasteParts(window, parts);
     window.form->Edit1->setText(QStringLiteral("15"));
     const double first = Milliseconds([&] { window.clickShow(); });
     std::string floor;
-    const double firstFloor = Milliseconds([&] { floor = ShowFloor(window.model(), 15); });
+    const double firstFloor = Milliseconds([&] { floor = RecentTitlesOfText(whole, 15); });
     const bool right = window.messages == 0 && window.model().rowCount() == rows &&
                        SameTitles(window.form->Label1->result(), floor);
     // The goals hold for a million rows; below that, the window's fixed costs weigh more than the rows.
     const bool million = rows >= 1'000'000;
-    Report("first Show", rows, "ms", first, "one pass: check years, append titles", firstFloor,
-           million ? 4 : 0, right);
+    Report("first Show", rows, "ms", first, "one tight pass over the text: check years, collect titles",
+           firstFloor, million ? 4 : 0, right);
     const double repeated = MedianMilliseconds(5, [&] { window.clickShow(); });
-    const double repeatedFloor = MedianMilliseconds(5, [&] { floor = ShowFloor(window.model(), 15); });
+    const double repeatedFloor = MedianMilliseconds(5, [&] { floor = RecentTitlesOfText(whole, 15); });
     Report("repeated Show", rows, "ms", repeated, "the same pass, repeated", repeatedFloor, million ? 3 : 0,
            right && SameTitles(window.form->Label1->result(), floor));
 }

@@ -1,0 +1,700 @@
+// The end-to-end benchmark: the program as users get it, under a display server of its own (Xvfb),
+// each scenario in a fresh process of the program, the clipboard owned by another process (xclip),
+// real key and click events sent through the XTest extension, every figure timed idle to idle: from
+// the moment the event is sent until the program has done its work, painted, and waits again. The
+// program tells when it waits (booklist-watched); the harness reads its clock stamps, so the figure
+// does not depend on how often the harness looks. Floors are measured in the same run: reading the
+// clipboard once from the X server, and one tight pass over the same text in memory.
+#include "BookTexts.h"
+#include "TightLoop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// How long the program must stay waiting before its work counts as done. Nothing in it runs on a
+// timer while it is left alone (the pointer is moved off the window, so no tool tip wakes it).
+constexpr int QuietMilliseconds = 250;
+
+long long Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    throw std::runtime_error(why);
+}
+
+// A child process with its standard input and output on pipes (when asked), ended with its owner.
+class Child {
+public:
+    Child(const std::vector<std::string>& command, const std::vector<std::string>& environment, bool piped)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        // This process's environment, but for the variables `environment` sets.
+        std::vector<std::string> variables = environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view name = std::string_view(*variable).substr(0, std::strcspn(*variable, "="));
+            if (std::none_of(environment.begin(), environment.end(), [&](const std::string& set) {
+                    return set.size() > name.size() && set.compare(0, name.size(), name) == 0 &&
+                           set[name.size()] == '=';
+                }))
+                variables.emplace_back(*variable);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        std::array<int, 2> in{-1, -1}, out{-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (piped) {
+            if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0)
+                Fail("no pipe");
+            posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        }
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (piped) {
+            ::close(in[0]);
+            ::close(out[1]);
+            toChild_ = in[1];
+            fromChild_ = out[0];
+        }
+        if (spawned != 0)
+            Fail("cannot start " + command[0] + ": " + std::strerror(spawned));
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { end(); }
+
+    // Ends the child: its input closed first, which ends the watched program on its own; a signal if not.
+    void end()
+    {
+        if (toChild_ >= 0)
+            ::close(std::exchange(toChild_, -1));
+        if (pid_ > 0) {
+            for (int waited = 0; waited < 200; ++waited) {
+                if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                if (waited == 100)
+                    ::kill(pid_, SIGTERM);
+                ::usleep(10'000);
+            }
+            if (pid_ > 0) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+            }
+        }
+        if (fromChild_ >= 0)
+            ::close(std::exchange(fromChild_, -1));
+    }
+    void endNow()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+        end();
+    }
+
+    void send(const std::string& line) const
+    {
+        const std::string text = line + '\n';
+        if (::write(toChild_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            Fail("the program does not listen");
+    }
+    // The next line it writes, or none within `milliseconds`.
+    std::optional<std::string> line(int milliseconds)
+    {
+        const long long deadline = Now() + static_cast<long long>(milliseconds) * 1'000'000;
+        for (;;) {
+            if (const std::size_t end = buffered_.find('\n'); end != std::string::npos) {
+                std::string line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return line;
+            }
+            const long long left = (deadline - Now()) / 1'000'000;
+            if (left < 0)
+                return std::nullopt;
+            pollfd ready{fromChild_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left) + 1) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t got = ::read(fromChild_, buffer, sizeof buffer);
+            if (got <= 0)
+                Fail("the program ended");
+            buffered_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string buffered_;
+};
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = line.find('\t', begin)) != std::string::npos; begin = end + 1)
+        fields.push_back(line.substr(begin, end - begin));
+    fields.push_back(line.substr(begin));
+    return fields;
+}
+
+// A display server of our own, on the first free display number.
+class XServer {
+public:
+    XServer()
+    {
+        std::array<int, 2> number{};
+        if (::pipe(number.data()) != 0)
+            Fail("no pipe");
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(number[1]), "-screen",
+                                                 "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                        std::vector<std::string>{}, false);
+        ::close(number[1]);
+        std::string digits;
+        char c = 0;
+        while (::read(number[0], &c, 1) == 1 && c != '\n')
+            digits += c;
+        ::close(number[0]);
+        if (digits.empty())
+            Fail("Xvfb did not start (make bench installs it)");
+        name_ = ":" + digits;
+        display_ = XOpenDisplay(name_.c_str());
+        if (display_ == nullptr)
+            Fail("cannot open " + name_);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
+            Fail("the display has no XTest");
+        reader_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display_, reader_, PropertyChangeMask);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+        incr_ = XInternAtom(display_, "INCR", False);
+        property_ = XInternAtom(display_, "BENCH_READ", False);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer()
+    {
+        if (display_ != nullptr)
+            XCloseDisplay(display_);
+        server_->endNow();
+    }
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+
+    void move(int x, int y)
+    {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XFlush(display_);
+    }
+    void click()
+    {
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+    }
+    // A key pressed and released with `modifier` (a key symbol, or 0) held.
+    void key(KeySym symbol, KeySym modifier = 0)
+    {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        const KeyCode held = modifier == 0 ? 0 : XKeysymToKeycode(display_, modifier);
+        if (code == 0 || (modifier != 0 && held == 0))
+            Fail("a key missing from the keymap");
+        if (held != 0)
+            XTestFakeKeyEvent(display_, held, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (held != 0)
+            XTestFakeKeyEvent(display_, held, False, CurrentTime);
+        XFlush(display_);
+    }
+    // Key and button events that `key` or `click` sends.
+    static int Events(KeySym modifier = 0) { return modifier == 0 ? 2 : 4; }
+
+    [[nodiscard]] Window clipboardOwner() const { return XGetSelectionOwner(display_, clipboard_); }
+
+    // The clipboard's text read once, as a program asks for it: UTF-8, in parts when it is large.
+    std::string readClipboard()
+    {
+        XConvertSelection(display_, clipboard_, utf8_, property_, reader_, CurrentTime);
+        XFlush(display_);
+        XEvent event;
+        do
+            XNextEvent(display_, &event);
+        while (event.type != SelectionNotify);
+        if (event.xselection.property == None)
+            return {};
+        std::string text;
+        Atom type = None;
+        if (!takeProperty(text, type))
+            return {};
+        if (type != incr_)
+            return text;
+        text.clear();
+        for (;;) {
+            do
+                XNextEvent(display_, &event);
+            while (event.type != PropertyNotify || event.xproperty.atom != property_ ||
+                   event.xproperty.state != PropertyNewValue);
+            const std::size_t before = text.size();
+            if (!takeProperty(text, type) || text.size() == before)
+                return text;
+        }
+    }
+
+private:
+    // Appends the reading window's property to `text` and deletes it, which asks for the next part.
+    bool takeProperty(std::string& text, Atom& type)
+    {
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, reader_, property_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
+                               &format, &items, &after, &data) != Success)
+            return false;
+        if (data != nullptr) {
+            text.append(reinterpret_cast<const char*>(data), items * static_cast<unsigned long>(format / 8));
+            XFree(data);
+        }
+        return true;
+    }
+
+    std::optional<Child> server_;
+    std::string name_;
+    ::Display* display_ = nullptr;
+    Window reader_ = 0;
+    Atom clipboard_ = None, utf8_ = None, incr_ = None, property_ = None;
+};
+
+// The clipboard owned by another program (xclip) that holds `text` until it is ended.
+class ClipboardOwner {
+public:
+    ClipboardOwner(XServer& display, const std::string& text)
+    {
+        char path[] = "/tmp/booklist-bench-XXXXXX";
+        const int file = ::mkstemp(path);
+        if (file < 0)
+            Fail("no temporary file");
+        path_ = path;
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t wrote = ::write(file, text.data() + done, text.size() - done);
+            if (wrote <= 0)
+                Fail("cannot write " + path_);
+            done += static_cast<std::size_t>(wrote);
+        }
+        ::close(file);
+        const Window before = display.clipboardOwner();
+        owner_.emplace(std::vector<std::string>{"xclip", "-selection", "clipboard", "-quiet", "-i", path_},
+                       std::vector<std::string>{"DISPLAY=" + display.name()}, false);
+        for (int waited = 0; display.clipboardOwner() == before || display.clipboardOwner() == None;
+             ++waited) {
+            if (waited > 1000)
+                Fail("xclip did not take the clipboard (make bench installs it)");
+            ::usleep(2'000);
+        }
+    }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+    ~ClipboardOwner()
+    {
+        owner_->endNow();
+        ::unlink(path_.c_str());
+    }
+
+private:
+    std::string path_;
+    std::optional<Child> owner_;
+};
+
+struct Shown {
+    long long rows = 0, listed = 0, messages = 0;
+    std::string firstTitle, lastTitle, firstCell, lastCell;
+};
+
+std::string Unescaped(const std::string& field)
+{
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            text += field[i];
+            continue;
+        }
+        const char c = field[++i];
+        text += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return text;
+}
+
+// The program under test, started fresh on the display, and what it tells of itself.
+class Program {
+public:
+    Program(const std::string& path, XServer& display)
+        : display_(display),
+          process_({path}, {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY="}, true)
+    {
+        settle(0);
+        moveAway();
+    }
+
+    // Sends `gesture`, which makes `events` key or button events, and returns the milliseconds until the
+    // program waits again with all of them received.
+    double timed(int events, const std::function<void()>& gesture)
+    {
+        const long long start = Now();
+        gesture();
+        inputs_ += events;
+        return static_cast<double>(settle(start) - start) / 1e6;
+    }
+    // Sends a gesture whose time does not count.
+    void untimed(int events, const std::function<void()>& gesture) { timed(events, gesture); }
+
+    std::pair<int, int> place(const std::string& what)
+    {
+        const std::vector<std::string> fields = ask("place " + what, "place");
+        if (fields.size() != 3 || std::stoi(fields[1]) < 0)
+            Fail("no place for " + what);
+        return {std::stoi(fields[1]), std::stoi(fields[2])};
+    }
+    void clickOn(const std::string& what)
+    {
+        const auto [x, y] = place(what);
+        untimed(XServer::Events(), [&] {
+            display_.move(x, y);
+            display_.click();
+        });
+        moveAway();
+    }
+    // The pointer off the window, where no tool tip waits for it to rest.
+    void moveAway()
+    {
+        display_.move(1279, 1023);
+        settle(Now());
+    }
+    Shown state()
+    {
+        const std::vector<std::string> fields = ask("state", "state");
+        if (fields.size() != 8)
+            Fail("a state of " + std::to_string(fields.size()) + " fields");
+        return {std::stoll(fields[1]), std::stoll(fields[2]), std::stoll(fields[3]), Unescaped(fields[4]),
+                Unescaped(fields[5]),  Unescaped(fields[6]),  Unescaped(fields[7])};
+    }
+
+private:
+    // Reads the program's lines until it has received every input sent and stayed waiting for the quiet
+    // time; the clock stamp of its last wait after `since`, or `since` when it did nothing after it (a
+    // pointer moved outside the window may not wake it at all).
+    long long settle(long long since)
+    {
+        long long last = since;
+        bool waited = seen_ >= inputs_;
+        for (;;) {
+            const std::optional<std::string> line = process_.line(waited ? QuietMilliseconds : 60'000);
+            if (!line) {
+                if (waited)
+                    return last;
+                Fail("the program did not become idle within a minute");
+            }
+            if (std::getenv("BENCH_TRACE") != nullptr)
+                std::fprintf(stderr, "%lld expecting %lld: %s\n", (Now() - since) / 1000, inputs_,
+                             line->c_str());
+            const std::vector<std::string> fields = Fields(*line);
+            if (fields.size() == 3 && fields[0] == "idle") {
+                last = std::max(last, std::stoll(fields[1]));
+                seen_ = std::stoll(fields[2]);
+                waited = seen_ >= inputs_;
+            }
+        }
+    }
+    std::vector<std::string> ask(const std::string& request, const std::string& kind)
+    {
+        process_.send(request);
+        for (;;) {
+            const std::optional<std::string> line = process_.line(60'000);
+            if (!line)
+                Fail("no answer to " + request);
+            std::vector<std::string> fields = Fields(*line);
+            if (fields[0] == kind)
+                return fields;
+        }
+    }
+
+    XServer& display_;
+    Child process_;
+    long long inputs_ = 0; // key and button events sent
+    long long seen_ = 0;   // and received, as the program last said
+};
+
+struct Row {
+    std::string work;
+    long long rows = 0;
+    double value = 0;
+    std::string floorName;
+    double floor = 0;
+    double goal = 0;
+    bool right = true;
+};
+
+struct Bench {
+    XServer& display;
+    std::string program;
+    int runs;
+    std::vector<Row> rows;
+};
+
+// Pastes `text` by Ctrl+V with the current cell in column 0 of data row `row`; its milliseconds.
+double PasteAt(Program& program, XServer& display, int row, const std::string& text)
+{
+    const ClipboardOwner owner(display, text);
+    program.clickOn("cell " + std::to_string(row));
+    return program.timed(XServer::Events(XK_Control_L), [&] { display.key(XK_v, XK_Control_L); });
+}
+
+void PasteScenario(Bench& bench, long long count)
+{
+    const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count));
+    const std::string text = ClipboardText(books);
+    std::vector<double> pastes, reads;
+    bool right = true;
+    for (int run = 0; run < bench.runs; ++run) {
+        Program program(bench.program, bench.display);
+        const ClipboardOwner owner(bench.display, text);
+        program.clickOn("cell 0");
+        pastes.push_back(
+            program.timed(XServer::Events(XK_Control_L), [&] { bench.display.key(XK_v, XK_Control_L); }));
+        const long long start = Now();
+        const std::string read = bench.display.readClipboard();
+        reads.push_back(static_cast<double>(Now() - start) / 1e6);
+        const Shown shown = program.state();
+        right = right && read == text && shown.rows == count && shown.messages == 0 &&
+                shown.firstCell == books.front()[0] && shown.lastCell == books.back()[3];
+    }
+    bench.rows.push_back({"paste by Ctrl+V", count, Median(pastes),
+                          "read the clipboard once, from the X server", Median(reads),
+                          count >= 100'000 ? 2.0 : 0, right});
+}
+
+void ShowScenario(Bench& bench, long long count)
+{
+    constexpr int Years = 15;
+    const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count), false);
+    // The table filled as users must past the paste limit: one paste after another below the last row,
+    // which Add row makes.
+    constexpr std::size_t Part = 100'000;
+    std::vector<std::string> parts;
+    for (std::size_t first = 0; first < books.size(); first += Part)
+        parts.push_back(ClipboardText(
+            {books.begin() + static_cast<std::ptrdiff_t>(first),
+             books.begin() + static_cast<std::ptrdiff_t>(std::min(books.size(), first + Part))}));
+    // The floors' text: all of it in one piece, as it would be in memory at its best.
+    std::string whole;
+    for (const std::string& part : parts)
+        whole += part;
+
+    std::vector<double> firsts, repeats, firstFloors, floors;
+    bool right = true;
+    for (int run = 0; run < bench.runs; ++run) {
+        Program program(bench.program, bench.display);
+        long long row = 0;
+        for (const std::string& part : parts) {
+            if (row > 0)
+                program.clickOn("add");
+            PasteAt(program, bench.display, static_cast<int>(row), part);
+            row += static_cast<long long>(std::count(part.begin(), part.end(), '\n'));
+        }
+        program.clickOn("years");
+        program.untimed(2 * XServer::Events(), [&] {
+            bench.display.key(XK_1);
+            bench.display.key(XK_5);
+        });
+        const auto [x, y] = program.place("show");
+        const auto clickShow = [&] {
+            const double ms = program.timed(XServer::Events(), [&] {
+                bench.display.move(x, y);
+                bench.display.click();
+            });
+            program.moveAway();
+            return ms;
+        };
+        firsts.push_back(clickShow());
+        const auto check = [&](const std::string& floor) {
+            const Shown shown = program.state();
+            const TitlesSeen seen = SeeTitles(floor);
+            return shown.rows == count && shown.messages == 0 && shown.listed == seen.count &&
+                   shown.firstTitle == seen.first && shown.lastTitle == seen.last;
+        };
+        std::string floor;
+        for (int pass = 0; pass < 4; ++pass) {
+            const long long start = Now();
+            floor = RecentTitlesOfText(whole, Years);
+            (pass == 0 ? firstFloors : floors).push_back(static_cast<double>(Now() - start) / 1e6);
+        }
+        right = right && check(floor);
+        for (int again = 0; again < 3; ++again)
+            repeats.push_back(clickShow());
+        right = right && check(floor);
+    }
+    const bool million = count >= 1'000'000;
+    bench.rows.push_back({"first Show", count, Median(firsts),
+                          "one tight pass over the text: check years, collect titles", Median(firstFloors),
+                          million ? 4.0 : 0, right});
+    bench.rows.push_back({"repeated Show", count, Median(repeats), "the same pass, repeated", Median(floors),
+                          million ? 3.0 : 0, right});
+}
+
+// What the harness itself adds: a key that the program does nothing with.
+void IdleKeyScenario(Bench& bench)
+{
+    std::vector<double> times;
+    Program program(bench.program, bench.display);
+    // The first key a program gets also loads the keyboard's tables: not the harness's cost.
+    program.untimed(XServer::Events(), [&] { bench.display.key(XK_Shift_L); });
+    for (int run = 0; run < bench.runs; ++run)
+        times.push_back(program.timed(XServer::Events(), [&] { bench.display.key(XK_Shift_L); }));
+    bench.rows.push_back({"a key that does nothing (the harness)", 0, Median(times), "", 0, 0, true});
+}
+
+std::string Count(long long count)
+{
+    if (count == 0)
+        return "";
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits + " rows";
+}
+
+// The figures as one table beside their floors and goals; false when any result was wrong.
+bool PrintTable(const std::vector<Row>& rows, int runs)
+{
+    std::printf(
+        "| work | size | end to end, median of %d | floor, measured in the same run | ratio | goal |\n"
+        "|---|---|---|---|---|---|\n",
+        runs);
+    bool allRight = true;
+    for (const Row& row : rows) {
+        allRight = allRight && row.right;
+        const double ratio = row.floor > 0 ? row.value / row.floor : 0;
+        char goal[64] = "";
+        if (row.goal > 0)
+            std::snprintf(goal, sizeof goal, "≤ %.1f×%s", row.goal, ratio > row.goal ? " (missed)" : "");
+        if (row.floor > 0)
+            std::printf("| %s | %s | %.1f ms | %.1f ms: %s | %.2f× | %s |%s\n", row.work.c_str(),
+                        Count(row.rows).c_str(), row.value, row.floor, row.floorName.c_str(), ratio, goal,
+                        row.right ? "" : " WRONG RESULT");
+        else
+            std::printf("| %s | | %.1f ms | | | |\n", row.work.c_str(), row.value);
+    }
+    for (const char* work : {"first Show", "repeated Show"}) {
+        double small = 0, large = 0;
+        for (const Row& row : rows) {
+            if (row.work == work && row.rows == 10'000)
+                small = row.value / 1e4;
+            if (row.work == work && row.rows == 1'000'000)
+                large = row.value / 1e6;
+        }
+        if (small > 0 && large > 0)
+            std::printf(
+                "\n%s per row, end to end: %.0f ns at 10^4 rows, %.0f ns at 10^6 (%.2f×; goal ≤ 1.5×%s)",
+                work, small * 1e6, large * 1e6, large / small, large / small > 1.5 ? ", missed" : "");
+    }
+    std::printf("\n");
+    if (!allRight)
+        std::printf("\nSome results were wrong: the figures above measure a broken program.\n");
+    return allRight;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::string self(argv[0]);
+    const char* runs = std::getenv("BENCH_RUNS");
+    std::vector<Row> rows;
+    int figures = 0;
+    try {
+        XServer display;
+        Bench bench{display,
+                    self.substr(0, self.rfind('/') + 1) + "booklist-watched",
+                    runs != nullptr ? std::max(1, std::atoi(runs)) : 5,
+                    {}};
+        figures = bench.runs;
+        // Every scenario, or those named as NAME:ROWS (idle, paste, show), to look at one alone.
+        std::vector<std::string> chosen(argv + 1, argv + argc);
+        if (chosen.empty())
+            chosen = {"idle:0",     "paste:1000",  "paste:10000", "paste:100000",
+                      "show:10000", "show:100000", "show:1000000"};
+        for (const std::string& scenario : chosen) {
+            const std::string name = scenario.substr(0, scenario.find(':'));
+            const long long count = std::atoll(scenario.substr(name.size() + 1).c_str());
+            if (name == "idle")
+                IdleKeyScenario(bench);
+            else if (name == "paste")
+                PasteScenario(bench, count);
+            else if (name == "show")
+                ShowScenario(bench, count);
+            else
+                Fail("no scenario " + scenario);
+        }
+        rows = std::move(bench.rows);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "end-to-end benchmark: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+    return PrintTable(rows, figures) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
