@@ -147,8 +147,13 @@ private slots:
         press(Qt::Key_Left);
         QCOMPARE(focusEvents(), (QStringList{"1966", "Посев", "Издательство, строка 2: пусто",
                                              "Издательство, строка 3: Советский писатель", "1988"}));
-        QAccessibleTableCellInterface* author = cellInterface(2, 1)->tableCellInterface();
-        QCOMPARE(author->columnHeaderCells().first()->text(QAccessible::Name), QStringLiteral("Автор"));
+        // The column is the cell's header; the caller owns the header cell it is given.
+        const QList<QAccessibleInterface*> headers =
+            cellInterface(2, 1)->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(headers.size(), 1);
+        const QAccessible::Id header = QAccessible::registerAccessibleInterface(headers.first());
+        const auto release = qScopeGuard([header] { QAccessible::deleteAccessibleInterface(header); });
+        QCOMPARE(headers.first()->text(QAccessible::Name), QStringLiteral("Автор"));
         // The place is said only with the move to it: read again, the cell is its text.
         QCOMPARE(cellInterface(1, 3)->text(QAccessible::Name), QStringLiteral("пусто"));
         QCOMPARE(cellInterface(0, 0)->text(QAccessible::Name), QStringLiteral("Мастер и Маргарита"));
