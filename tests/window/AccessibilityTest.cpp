@@ -419,6 +419,7 @@ private slots:
         setCell(2, 1, "19");
         form->Edit1->setText("10");
         bool tried = false;
+        bool cellEditable = true;
         form->setMessageHandler([&](const QString&, bool) {
             QAccessibleInterface* field = QAccessible::queryAccessibleInterface(form->Edit1);
             QAccessibleEditableTextInterface* editable = field->editableTextInterface();
@@ -426,7 +427,8 @@ private slots:
             editable->insertText(0, QStringLiteral("9"));
             editable->deleteText(0, 1);
             field->setText(QAccessible::Value, QStringLiteral("99"));
-            // A cell is no door either.
+            // A cell is no door either: it offers no editable text, and a text set on it is refused.
+            cellEditable = cellInterface(0, 2)->editableTextInterface() != nullptr;
             cellInterface(0, 2)->setText(QAccessible::Value, QStringLiteral("1900"));
             cellInterface(0, 2)->setText(QAccessible::Name, QStringLiteral("1900"));
             tried = true;
@@ -434,6 +436,7 @@ private slots:
         });
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QVERIFY(tried);
+        QVERIFY(!cellEditable);
         QCOMPARE(form->Edit1->text(), QStringLiteral("10"));
         QCOMPARE(cell(2, 0), QStringLiteral("2010"));
         QCOMPARE(result(), QStringList{"Новая"});
