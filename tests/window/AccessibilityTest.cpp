@@ -381,8 +381,11 @@ private slots:
         // A paste: the first cell written, the pasted block still selected.
         QGuiApplication::clipboard()->setText(QStringLiteral("А\tБ\nВ\tГ\n"));
         clickCell(1, 2);
+        focusEvents();
         press(Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(lastFocus(), QStringLiteral("А"));
+        // The cell the reader is on changed: the table has the focus, and then the cell.
+        QCOMPARE(focusEvents(), QStringList{"Книги"});
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Автор, строка 3: А"));
         QCOMPARE(table().selectionModel()->selectedIndexes().size(), 4);
         QCOMPARE(form->RowCount(), 5);
 

@@ -16,13 +16,17 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTimer>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 namespace {
 
 constexpr int RowHeight = 24;
+// How long after telling assistive technology that the table has the focus the current cell is told.
+constexpr std::chrono::milliseconds SecondFocusDelay{150};
 
 // A count as the messages write it, its thousands apart: 10 000 000.
 QString Grouped(long long count)
@@ -453,9 +457,22 @@ void BookTable::followChange(const std::function<void()>& command)
     const int column = firstChange_->x() >= 0 ? firstChange_->x() : std::max(currentIndex().column(), 0);
     const QModelIndex cell = model_->index(row, column);
     if (cell == currentIndex()) {
+        if (!hasFocus() || !QAccessible::isActive())
+            return;
         // A current cell that the command moved is told again where it ended, with its place.
-        if (hasFocus())
-            announceCell(cell, before != currentIndex());
+        if (before != currentIndex()) {
+            announceCell(cell, true);
+            return;
+        }
+        // A screen reader does not read again the cell it is on, whatever changed in it: the focus is
+        // told to be on the table, which it is, and then on the cell. Orca drops a focus event that
+        // another follows within its own round of events, so the cell's comes a little later.
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        QTimer::singleShot(SecondFocusDelay, this, [this] {
+            if (hasFocus())
+                announceCell(currentIndex(), true);
+        });
         return;
     }
     const auto keep = selectionModel()->isSelected(cell) ? QItemSelectionModel::NoUpdate
