@@ -352,27 +352,27 @@ void CellBlock::keepOnlyOwnTexts()
                                             std::pair<const void*, std::size_t>(text.storage(), 0));
         return text.storageBytes() > 2 * found->second + 4096;
     };
-    std::size_t size = 0;
-    for (const catalogue::Text& text : texts)
-        if (wasteful(text))
-            size += text.size();
-    if (size == 0)
-        return;
-    // One text for all of them, each a slice of it.
     std::vector<std::size_t> moved;
-    const catalogue::Text own = catalogue::Text::Make(size, [&](char* out) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (wasteful(texts[i])) {
-                out = std::copy(texts[i].data(), texts[i].data() + texts[i].size(), out);
-                moved.push_back(i);
-            }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (wasteful(texts[i]))
+            moved.push_back(i);
+    // Into texts of their own, as few as fit: each at most 1 GiB, far below what one text can hold.
+    constexpr std::size_t MaxCopy = std::size_t{1} << 30;
+    for (std::size_t first = 0; first < moved.size();) {
+        std::size_t size = 0;
+        std::size_t last = first;
+        for (; last < moved.size() && size + texts[moved[last]].size() <= MaxCopy; ++last)
+            size += texts[moved[last]].size();
+        const catalogue::Text own = catalogue::Text::Make(size, [&](char* out) {
+            for (std::size_t k = first; k < last; ++k)
+                out = std::copy(texts[moved[k]].data(), texts[moved[k]].data() + texts[moved[k]].size(), out);
+        });
+        for (std::size_t k = first, offset = 0; k < last; ++k) {
+            const std::size_t length = texts[moved[k]].size();
+            texts[moved[k]] = own.slice(offset, length);
+            offset += length;
         }
-    });
-    std::size_t offset = 0;
-    for (const std::size_t i : moved) {
-        const std::size_t length = texts[i].size();
-        texts[i] = own.slice(offset, length);
-        offset += length;
+        first = last;
     }
 }
 
