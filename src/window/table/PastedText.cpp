@@ -43,6 +43,7 @@ template <> struct CellCodec<char> {
         // A character takes at least one byte: only a longer text needs counting.
         return bytes > CellLimit && Utf16Length(cell.raw) - (cell.raw.size() - bytes) > CellLimit;
     }
+    static bool valid(const TabularCell<char>& cell) { return IsUtf8(cell.raw); }
     static char* write(const TabularCell<char>& cell, char* out)
     {
         if (!cell.quoted)
@@ -61,7 +62,7 @@ template <> struct CellCodec<char16_t> {
     {
         return QStringView(text.data(), static_cast<qsizetype>(text.size()));
     }
-    std::optional<std::size_t> bytes(const TabularCell<char16_t>& cell)
+    static std::optional<std::size_t> bytes(const TabularCell<char16_t>& cell)
     {
         // One, two or three bytes a unit, two units of a pair four bytes: no branch but for surrogates.
         std::size_t size = 0;
@@ -74,13 +75,16 @@ template <> struct CellCodec<char16_t> {
             return size - DroppedQuotes(cell);
         if (const auto whole = Utf8Size(view(cell.raw)))
             return *whole - DroppedQuotes(cell);
-        careful = true;
         return ToUtf8(view(cell.text())).size();
     }
     static bool tooLong(const TabularCell<char16_t>& cell, std::size_t) { return cell.length() > CellLimit; }
+    static bool valid(const TabularCell<char16_t>&) { return true; }
     char* write(const TabularCell<char16_t>& cell, char* out)
     {
-        if (careful && !Utf8Size(view(cell.raw))) {
+        bool surrogates = false;
+        for (const char16_t unit : cell.raw)
+            surrogates |= (unit & 0xF800) == 0xD800;
+        if (surrogates && !Utf8Size(view(cell.raw))) {
             const std::string kept = ToUtf8(view(cell.text()));
             return std::copy(kept.begin(), kept.end(), out);
         }
@@ -90,35 +94,37 @@ template <> struct CellCodec<char16_t> {
         return encoder.appendToBuffer(out, view(unquoted));
     }
     QStringEncoder encoder{QStringEncoder::Utf8}; // whole texts only: it keeps no state between them
-    bool careful = false; // some cell holds a lone surrogate, which Qt's encoder would not keep
 };
 
 } // namespace
 
-bool PastedText::readOnce(std::string_view text, std::size_t maxRows, std::size_t columns,
+template <class Char>
+bool PastedText::readOnce(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
                           std::size_t rowRoom)
 {
-    // UTF-8 as offered takes no more bytes in the table than in the text: one pass checks, counts and
-    // writes the cells into a text of the clipboard text's size, and whatever the pass refuses is
-    // dropped with it.
+    // One pass checks, counts and writes the cells into a text as large as they can be (UTF-8 as
+    // offered takes no more bytes in the table than in the text, a UTF-16 unit at most three), and
+    // whatever the pass refuses is dropped with it.
+    CellCodec<Char> codec;
+    const std::size_t capacity = text.size() * (sizeof(Char) == 1 ? 1 : 3);
     std::vector<std::uint32_t> ends; // `columns` a row while reading
     bool valid = true;
     bool tooLong = false;
     width_ = 0;
-    catalogue::Text written = catalogue::Text::MakeAtMost(text.size(), [&](char* out) {
+    catalogue::Text written = catalogue::Text::MakeAtMost(capacity, [&](char* out) {
         char* const start = out;
         rows_ = ReadTabularText(
-            text, maxRows, columns, [&](std::size_t row, std::size_t column, const TabularCell<char>& cell) {
+            text, maxRows, columns, [&](std::size_t row, std::size_t column, const TabularCell<Char>& cell) {
                 if (!valid || tooLong || row >= rowRoom)
                     return;
                 const auto offset = static_cast<std::uint32_t>(out - start);
                 ends.resize(row * columns + column, offset); // cells a shorter row lacks
-                if (!IsUtf8(cell.raw)) {
+                if (!CellCodec<Char>::valid(cell)) {
                     valid = false;
                     return;
                 }
-                out = CellCodec<char>::write(cell, out);
-                tooLong = CellCodec<char>::tooLong(cell, static_cast<std::size_t>(out - start) - offset);
+                out = codec.write(cell, out);
+                tooLong = CellCodec<Char>::tooLong(cell, static_cast<std::size_t>(out - start) - offset);
                 ends.push_back(static_cast<std::uint32_t>(out - start));
                 width_ = std::max(width_, column + 1);
             });
@@ -151,9 +157,9 @@ bool PastedText::readOnce(std::string_view text, std::size_t maxRows, std::size_
         ends.resize(rows_ * width_);
     }
     ends_ = std::move(ends);
-    // A text much shorter than the clipboard's (columns past the last, many separators) is copied to
-    // its size rather than keep the rest unused.
-    if (written.size() < text.size() / 4 * 3)
+    // A text much shorter than it could have been (columns past the last, many separators) is copied
+    // to its size rather than keep the rest unused.
+    if (written.size() < capacity / 4)
         written = catalogue::Text(written.view());
     texts_ = {std::move(written)};
     rowsPerText_ = rows_;
@@ -186,10 +192,8 @@ template <class Char>
 bool PastedText::read(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
                       std::size_t rowRoom)
 {
-    if constexpr (sizeof(Char) == 1) {
-        if (text.size() <= MaxSharedBytes)
-            return readOnce(text, maxRows, columns, rowRoom);
-    }
+    if (text.size() * (sizeof(Char) == 1 ? 1 : 3) <= MaxSharedBytes)
+        return readOnce(text, maxRows, columns, rowRoom);
     CellCodec<Char> codec;
     // First how many rows and columns the text holds, up to the limits, whether every cell fits and how
     // many bytes they take, so that a paste too large writes nothing.

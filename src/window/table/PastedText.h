@@ -41,8 +41,10 @@ private:
     template <class Char>
     bool read(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
               std::size_t rowRoom);
-    // The same for UTF-8 in one pass, written while it is checked.
-    bool readOnce(std::string_view text, std::size_t maxRows, std::size_t columns, std::size_t rowRoom);
+    // The same in one pass, the cells written while they are checked, for all but the largest texts.
+    template <class Char>
+    bool readOnce(std::basic_string_view<Char> text, std::size_t maxRows, std::size_t columns,
+                  std::size_t rowRoom);
 
     Outcome outcome_ = Outcome::Empty;
     std::size_t rows_ = 0;

@@ -51,20 +51,10 @@ template <class Char> struct TabularCell {
 template <class Char> std::size_t NextSeparator(std::basic_string_view<Char> text, std::size_t from)
 {
     const std::size_t size = text.size();
+    constexpr std::size_t perWord = sizeof(Char) <= 2 ? sizeof(std::uint64_t) / sizeof(Char) : 1;
     for (;;) {
-        if constexpr (sizeof(Char) == 1) {
-            // Eight bytes at a time while none of them is below 14, where the separators are.
-            constexpr std::uint64_t ones = 0x0101010101010101ULL;
-            constexpr std::uint64_t highs = 0x8080808080808080ULL;
-            while (from + 8 <= size) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, text.data() + from, sizeof word);
-                if (((word - ones * 14) & ~word & highs) != 0)
-                    break;
-                from += 8;
-            }
-        }
-        for (const std::size_t stop = std::min(size, from + 8); from < stop; ++from) {
+        // A few characters one by one first: separators often come close together.
+        for (const std::size_t stop = std::min(size, from + perWord); from < stop; ++from) {
             const Char c = text[from];
             if (static_cast<std::make_unsigned_t<Char>>(c) <= '\r' &&
                 (c == Char('\t') || c == Char('\n') || c == Char('\r')))
@@ -72,6 +62,18 @@ template <class Char> std::size_t NextSeparator(std::basic_string_view<Char> tex
         }
         if (from == size)
             return size;
+        if constexpr (sizeof(Char) <= 2) {
+            // Then a word of characters at a time while none of them is below 14, where the separators are.
+            constexpr std::uint64_t ones = sizeof(Char) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
+            constexpr std::uint64_t highs = sizeof(Char) == 1 ? 0x8080808080808080ULL : 0x8000800080008000ULL;
+            while (from + perWord <= size) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, text.data() + from, sizeof word);
+                if (((word - ones * 14) & ~word & highs) != 0)
+                    break;
+                from += perWord;
+            }
+        }
     }
 }
 
@@ -123,8 +125,10 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
             // The row's further cells are past the last kept one: only where the row ends matters, and
             // only a quoted cell can hide a line break.
             while (end < size && text[end] == Char('\t') && !(end + 1 < size && text[end + 1] == Char('"'))) {
-                end = NextSeparator(text, end + 1);
                 column = std::max(column, columns);
+                // An empty cell is one step, with no call.
+                if (++end < size && text[end] != Char('\t'))
+                    end = NextSeparator(text, end);
             }
         }
         if (end == size)
