@@ -95,13 +95,12 @@ BookTable::BookTable(QWidget* parent)
     updateActions();
 
     // Tab and Shift+Tab move between cells; with Ctrl they leave the table, also from an open editor.
+    // Ctrl+Shift+Tab comes as Backtab; one shortcut only, since a key that matches two of an action's
+    // shortcuts is ambiguous to Qt and triggers nothing.
     for (const bool forward : {true, false}) {
         auto* leaveAction = new QAction(this);
-        leaveAction->setShortcuts(
-            forward ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Tab)}
-                    : QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                          QKeySequence(Qt::CTRL | Qt::Key_Backtab)});
+        leaveAction->setShortcut(forward ? QKeySequence(Qt::CTRL | Qt::Key_Tab)
+                                         : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
         leaveAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(leaveAction, &QAction::triggered, this, [this, forward] { leave(forward); });
         addAction(leaveAction);
