@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t rowMessages = window.messages.size();
     Check(rowMessages <= books.size());
 
-    const std::string titles = catalogue::FilterBooks(books, window);
+    const catalogue::TTitleList titles = catalogue::FilterBooks(books, window);
     Check(window.messages.size() <= rowMessages + 1);
     const auto years = catalogue::ParseInteger(window.years);
     if (window.messages.size() == rowMessages + 1) {
@@ -70,11 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(years.has_value());
-    // Every listed title is a table row's, in row order, each followed by a carriage return.
+    // Every listed title is a table row's, in row order, each followed by a carriage return, and each
+    // is one entry of the list whatever it holds.
     std::string expected;
-    for (const catalogue::TBooks& book : books)
-        if (book.Year >= catalogue::ReferenceYear - *years)
+    std::size_t listed = 0;
+    for (const catalogue::TBooks& book : books) {
+        if (book.Year >= catalogue::ReferenceYear - *years) {
             expected += std::string(book.Title.view()) + '\r';
-    Check(titles == expected);
+            Check(listed < titles.size() && titles[listed++] == book.Title.view());
+        }
+    }
+    Check(titles == expected && listed == titles.size());
     return 0;
 }

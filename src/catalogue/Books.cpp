@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 
 namespace catalogue {
 
@@ -54,7 +55,31 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
     }
 }
 
-std::string FilterBooks(const TBookList& books, CatalogueWindow& window)
+TTitleList::TTitleList(std::string_view joined) : text_(joined)
+{
+    for (std::size_t end = 0; (end = joined.find('\r', end)) != std::string_view::npos; ++end)
+        ends_.push_back(end);
+}
+
+void TTitleList::reserve(std::size_t bytes, std::size_t titles)
+{
+    text_.reserve(bytes);
+    ends_.reserve(titles);
+}
+
+void TTitleList::append(std::string_view title)
+{
+    text_ += title;
+    ends_.push_back(text_.size());
+    text_ += '\r';
+}
+
+std::ostream& operator<<(std::ostream& out, const TTitleList& titles)
+{
+    return out << titles.text();
+}
+
+TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window)
 {
     const auto years = CheckNumber(window.YearsText(), 2, YearsLengthMessage, YearsNumberMessage);
     if (!years.value) {
@@ -63,17 +88,20 @@ std::string FilterBooks(const TBookList& books, CatalogueWindow& window)
     }
     const std::int32_t threshold = ReferenceYear - *years.value;
 
+    // The titles' size first, so that the text is written once where it stays.
     std::size_t size = 0;
-    for (const TBooks& book : books)
-        size += book.Year >= threshold ? book.Title.size() + 1 : 0;
-    std::string titles;
-    titles.reserve(size);
+    std::size_t count = 0;
     for (const TBooks& book : books) {
         if (book.Year >= threshold) {
-            titles += book.Title.view();
-            titles += '\r';
+            size += book.Title.size() + 1;
+            ++count;
         }
     }
+    TTitleList titles;
+    titles.reserve(size, count);
+    for (const TBooks& book : books)
+        if (book.Year >= threshold)
+            titles.append(book.Title.view());
     return titles;
 }
 

@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,42 @@ inline constexpr std::string_view YearsNumberMessage = "Количество л�
 // message for each row whose year is rejected; such a row keeps its texts and gets Year 0.
 void LoadBooks(CatalogueWindow& window, TBookList& books);
 
-// The titles of the books published in ReferenceYear - N or later, each followed by a carriage
-// return, in list order; N is read from the window's years field. A rejected years text shows a
-// message and gives an empty text.
-[[nodiscard]] std::string FilterBooks(const TBookList& books, CatalogueWindow& window);
+// Titles as one text, each followed by a carriage return, that also knows where each title ends: a
+// title may hold carriage returns and line feeds of its own (a pasted cell can), and stays one title.
+// Whoever shows the titles takes them from here; nothing splits the text again.
+class TTitleList {
+public:
+    TTitleList() = default;
+    // Titles that each end at a carriage return, none holding one.
+    explicit TTitleList(std::string_view joined);
+
+    // Room for titles of `bytes` in all, carriage returns included.
+    void reserve(std::size_t bytes, std::size_t titles);
+    void append(std::string_view title);
+
+    // Every title followed by a carriage return.
+    [[nodiscard]] std::string_view text() const noexcept { return text_; }
+    [[nodiscard]] std::size_t size() const noexcept { return ends_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return ends_.empty(); }
+    [[nodiscard]] std::string_view operator[](std::size_t index) const noexcept
+    {
+        const std::size_t begin = index == 0 ? 0 : ends_[index - 1] + 1;
+        return std::string_view(text_).substr(begin, ends_[index] - begin);
+    }
+
+    friend bool operator==(const TTitleList& titles, std::string_view text) noexcept
+    {
+        return titles.text() == text;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const TTitleList& titles);
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_; // where each title's carriage return is in text_
+};
+
+// The titles of the books published in ReferenceYear - N or later, in list order; N is read from the
+// window's years field. A rejected years text shows a message and gives no titles.
+[[nodiscard]] TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window);
 
 } // namespace catalogue

@@ -195,6 +195,28 @@ TEST(FilterBooksTest, KeepsOrderDuplicatesAndEmptyTitles)
     EXPECT_EQ(FilterBooks(books, window), "B\r\rB\rA\r");
 }
 
+TEST(FilterBooksTest, ATitleWithLineBreaksStaysOneTitle)
+{
+    const TBookList books{{"Первая\rчасть", "", "", 2010},
+                          {"Old\rbook", "", "", 1990},
+                          {"\r\n", "", "", 2011},
+                          {"Line\nfeed\r", "", "", 2012},
+                          {"", "", "", 2013}};
+    FakeWindow window;
+    window.years = "10";
+
+    const TTitleList titles = FilterBooks(books, window);
+
+    // Still the titles each followed by a carriage return, as a text...
+    EXPECT_EQ(titles, "Первая\rчасть\r\r\n\rLine\nfeed\r\r\r");
+    // ...that also knows which of those carriage returns end a title.
+    ASSERT_EQ(titles.size(), 4U);
+    EXPECT_EQ(titles[0], "Первая\rчасть");
+    EXPECT_EQ(titles[1], "\r\n");
+    EXPECT_EQ(titles[2], "Line\nfeed\r");
+    EXPECT_EQ(titles[3], "");
+}
+
 TEST(FilterBooksTest, EmptyListGivesEmptyTextAfterAnyMessage)
 {
     FakeWindow window;

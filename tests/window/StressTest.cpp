@@ -244,6 +244,36 @@ private slots:
         QCOMPARE(titles.rowCount(), 2);
         QVERIFY(titles.index(0).data(Qt::SizeHintRole).toSize().width() > 0);
     }
+
+    // The list is as wide as its widest line, wherever that line is and however short in bytes: the
+    // lines that are not measured must be those that cannot be wider.
+    void resultIsAsWideAsItsWidestLine()
+    {
+        const QString wide = QString(8, QChar(u'W'));
+        const QString cyrillic = QString(6, QChar(u'Ж'));
+        const QString han = QString(6, QChar(u'中'));
+        const QString broken = QStringLiteral("a\r\r\r\r\r\r\rb");
+        const QString narrow = QString(20, QChar(u'i'));
+        const QList<QStringList> lists{{narrow, wide},     {wide, narrow, narrow},
+                                       {narrow, cyrillic}, {han, narrow},
+                                       {narrow, broken},   {cyrillic, narrow, han, broken, wide}};
+        const auto width = [](const QStringList& lines) {
+            ResultModel model;
+            catalogue::TTitleList titles;
+            for (const QString& line : lines)
+                titles.append(line.toStdString());
+            model.setTitles(std::move(titles), QFont());
+            return model.index(0).data(Qt::SizeHintRole).toSize().width();
+        };
+        for (const QStringList& lines : lists) {
+            int widest = 0;
+            for (const QString& line : lines)
+                widest = std::max(widest, width({line}));
+            // The fixture is worth its name only if the line longest in bytes is not the widest.
+            QVERIFY(width({narrow}) < widest);
+            QCOMPARE(width(lines), widest);
+        }
+    }
 };
 
 BOOKLIST_TEST_MAIN(StressTest)

@@ -134,6 +134,40 @@ private slots:
         QCOMPARE(form->RowCount(), 4);
     }
 
+    void aTitleWithLineBreaksIsOneResultEntry()
+    {
+        // Quoted cells may hold line breaks of every kind; the years keep the titles apart from the rest.
+        clipboard().setText(QStringLiteral("\"Часть\rпервая\"\t\t2010\t\n"
+                                           "Старая\t\t1990\t\n"
+                                           "\"Два\r\nслова\"\t\t2011\t\n"
+                                           "\"Конец\nстроки\n\"\t\t2012\t\n"));
+        clickCell(0, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        show("10");
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(result(), (QStringList{"Часть\rпервая", "Два\r\nслова", "Конец\nстроки\n"}));
+
+        // Each line break is drawn as a mark, a carriage return and line feed as one.
+        const QAbstractItemModel& listed = *form->Label1->model();
+        QCOMPARE(listed.index(0, 0).data().toString(), QStringLiteral("Часть↵первая"));
+        QCOMPARE(listed.index(1, 0).data().toString(), QStringLiteral("Два↵слова"));
+        QCOMPARE(listed.index(2, 0).data().toString(), QStringLiteral("Конец↵строки↵"));
+
+        // The copy keeps each title whole, quoted where it holds a break, and pastes back as it was.
+        QListView& list = *form->Label1;
+        list.setFocus();
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard().text(),
+                 QStringLiteral("\"Часть\rпервая\"\n\"Два\r\nслова\"\n\"Конец\nстроки\n\""));
+        clickCell(3, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(cell(3, 0), QStringLiteral("Часть\rпервая"));
+        QCOMPARE(cell(3, 1), QStringLiteral("Два\r\nслова"));
+        QCOMPARE(cell(3, 2), QStringLiteral("Конец\nстроки\n"));
+        QCOMPARE(cell(3, 3), QString());
+    }
+
     void spreadsheetTextLandsAsTheSpreadsheetShowsIt()
     {
         // Two rows of five columns, the last line ended as spreadsheets end it.

@@ -2,6 +2,8 @@
 
 #include "window/MenuEntry.h"
 #include "window/result/ResultModel.h"
+#include "window/text/TabularText.h"
+#include "window/text/Utf8.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -40,7 +42,7 @@ ResultList::ResultList(QWidget* parent) : QListView(parent), result_(new ResultM
     addCommand(QStringLiteral("Выделить всё"), QKeySequence::SelectAll, &ResultList::selectAll);
 }
 
-void ResultList::setTitles(std::string titles)
+void ResultList::setTitles(catalogue::TTitleList titles)
 {
     result_->setTitles(std::move(titles), font());
 }
@@ -48,14 +50,17 @@ void ResultList::setTitles(std::string titles)
 void ResultList::copy()
 {
     QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
     std::sort(selected.begin(), selected.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList titles;
-    titles.reserve(selected.size());
+    CellRange rows;
+    rows.reserve(static_cast<std::size_t>(selected.size()));
     for (const QModelIndex& index : std::as_const(selected))
-        titles.append(result_->title(index.row()));
-    if (!titles.isEmpty())
-        QGuiApplication::clipboard()->setText(titles.join(QLatin1Char('\n')));
+        rows.push_back({std::string(result_->list()[static_cast<std::size_t>(index.row())])});
+    std::string text = WriteTabularText(rows);
+    text.pop_back(); // titles are separated by line breaks; the last one ends none
+    QGuiApplication::clipboard()->setText(FromUtf8(text));
 }
 
 void ResultList::contextMenuEvent(QContextMenuEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QListView>
+#include "catalogue/Books.h"
 
-#include <string>
+#include <QListView>
 
 class ResultModel;
 class QAction;
@@ -15,9 +15,10 @@ public:
     explicit ResultList(QWidget* parent = nullptr);
 
     [[nodiscard]] const ResultModel& result() const { return *result_; }
-    // Shows titles that each end with a carriage return.
-    void setTitles(std::string titles);
-    // Copies the selected titles, whole, one per line.
+    // Shows the titles the book logic listed.
+    void setTitles(catalogue::TTitleList titles);
+    // Copies the selected titles, whole, one per line; a title that holds a line break, a tab or a
+    // quote is quoted as spreadsheets read it, so that it stays one.
     void copy();
 
 protected:

@@ -3,9 +3,53 @@
 #include "window/text/ShownText.h"
 #include "window/text/Utf8.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// How a line break inside a title is drawn: one mark for each, a carriage return and line feed pair
+// being one.
+constexpr char16_t LineBreakMark = u'\u21B5'; // ↵
+// The characters of one or two bytes in UTF-8.
+constexpr char32_t NarrowCharacters = 0x800;
+
+QString ShownLine(std::string_view line)
+{
+    QString shown = ShownText(line);
+    if (line.find_first_of("\r\n") != std::string_view::npos) {
+        shown.replace(QStringLiteral("\r\n"), QString(QChar(LineBreakMark)));
+        shown.replace(QLatin1Char('\r'), QChar(LineBreakMark));
+        shown.replace(QLatin1Char('\n'), QChar(LineBreakMark));
+    }
+    return shown;
+}
+
+// Whether a UTF-8 text has a character of three or four bytes: its lead byte is 0xE0 or above.
+bool HasWideCharacters(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        // A byte of 0xE0 or above has its three high bits set: after the mask and the flip, it is zero.
+        const std::uint64_t flipped = (word & (ones * 0xE0)) ^ (ones * 0xE0);
+        if (((flipped - ones) & ~flipped & highs) != 0)
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0xE0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int ResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(ends_.size());
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const
@@ -14,7 +58,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return ShownText(line(index.row()));
+        return ShownLine(titles_[static_cast<std::size_t>(index.row())]);
     case Qt::SizeHintRole:
         return itemSize_;
     default:
@@ -22,77 +66,113 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     }
 }
 
-std::string_view ResultModel::line(int row) const
-{
-    const auto at = static_cast<std::size_t>(row);
-    const std::size_t begin = at == 0 ? 0 : ends_[at - 1] + 1;
-    return std::string_view(text_).substr(begin, ends_[at] - begin);
-}
-
 QString ResultModel::title(int row) const
 {
-    return FromUtf8(line(row));
+    return FromUtf8(titles_[static_cast<std::size_t>(row)]);
 }
 
 QStringList ResultModel::titles() const
 {
     QStringList all;
-    all.reserve(static_cast<qsizetype>(ends_.size()));
+    all.reserve(static_cast<qsizetype>(titles_.size()));
     for (int row = 0; row < rowCount(); ++row)
         all.append(title(row));
     return all;
 }
 
-void ResultModel::setTitles(std::string titles, const QFont& font)
+void ResultModel::setTitles(catalogue::TTitleList titles, const QFont& font)
 {
     const QFontMetrics metrics(font);
-    if (advances_.empty() || font != measuredFont_) {
-        measuredFont_ = font;
-        advances_.assign(0x10000, -1);
-    }
+    if (narrowAdvances_.empty() || font != measuredFont_)
+        measureFont(font, metrics);
 
-    std::vector<std::size_t> ends;
-    int widest = 0;
-    for (std::size_t begin = 0; begin < titles.size();) {
-        std::size_t end = titles.find('\r', begin);
-        if (end == std::string::npos)
-            end = titles.size();
-        widest = std::max(widest, lineWidth(std::string_view(titles).substr(begin, end - begin), metrics));
-        ends.push_back(end);
-        begin = end + 1;
+    // The widest line is measured exactly, but only lines that might be it are: the longest first, so
+    // that its width rules out most of the others by their byte count alone.
+    const std::size_t count = titles.size();
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < count; ++i)
+        if (titles[i].size() > titles[longest].size())
+            longest = i;
+    int widest = count == 0 ? 0 : lineWidth(titles[longest], metrics);
+    // Past this many bytes, a line's shown part is cut anyway.
+    constexpr std::size_t shownBytes = (MaxShownCharacters + 1) * 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view line = titles[i];
+        const auto bytes = static_cast<long long>(std::min(line.size(), shownBytes));
+        if (bytes * widestPerByte_ <= widest && !HasWideCharacters(line.substr(0, shownBytes)))
+            continue;
+        widest = std::max(widest, lineWidth(line, metrics));
     }
 
     beginResetModel();
-    text_ = std::move(titles);
-    ends_ = std::move(ends);
+    titles_ = std::move(titles);
     // The margin is the one the item delegate draws the text with.
     itemSize_ = QSize(widest + 2 * metrics.averageCharWidth(), metrics.height() + 2);
     endResetModel();
+}
+
+void ResultModel::measureFont(const QFont& font, const QFontMetrics& metrics)
+{
+    measuredFont_ = font;
+    advances_.assign(0x10000, -1);
+    narrowAdvances_.assign(NarrowCharacters, -1);
+    // The characters that a line can draw for one byte are measured now (a control character, a
+    // Latin-1 one for a byte that is not UTF-8, a line break's mark): a byte is drawn no wider than
+    // the widest of them. A character of two bytes is at most the font's widest, half of it a byte.
+    int widestPerByte = (metrics.maxWidth() + 1) / 2;
+    for (char32_t code = 0; code < 0x100; ++code)
+        widestPerByte = std::max(widestPerByte, narrowAdvance(code, metrics));
+    widestPerByte_ = widestPerByte;
+}
+
+int ResultModel::narrowAdvance(char32_t code, const QFontMetrics& metrics)
+{
+    std::int16_t& known = narrowAdvances_[code];
+    if (known < 0) {
+        const bool lineBreak = code == '\r' || code == '\n';
+        known = static_cast<std::int16_t>(advance(lineBreak ? char32_t{LineBreakMark} : code, metrics));
+    }
+    return known;
+}
+
+int ResultModel::advance(char32_t code, const QFontMetrics& metrics)
+{
+    std::int16_t& known = advances_[code];
+    if (known < 0)
+        known = static_cast<std::int16_t>(std::max(0, metrics.horizontalAdvance(QChar(code))));
+    return known;
 }
 
 int ResultModel::lineWidth(std::string_view line, const QFontMetrics& metrics)
 {
     int width = 0;
     qsizetype characters = 0;
-    for (std::size_t i = 0; i < line.size() && characters <= MaxShownCharacters; ++characters) {
+    const std::size_t size = line.size();
+    for (std::size_t i = 0; i < size && characters <= MaxShownCharacters; ++characters) {
         const auto lead = static_cast<unsigned char>(line[i]);
-        char32_t code = lead;
-        std::size_t length = 1;
+        if (lead < 0x80) {
+            // A carriage return and line feed pair is one mark.
+            width += narrowAdvance(lead, metrics);
+            i += lead == '\r' && i + 1 < size && line[i + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        if (lead < 0xE0) {
+            const bool pair = lead >= 0xC0 && i + 1 < size;
+            width += narrowAdvance(pair ? ((lead & 0x1FU) << 6) | (line[i + 1] & 0x3FU) : lead, metrics);
+            i += pair ? 2 : 1;
+            continue;
+        }
         if (lead >= 0xF0) {
             // Characters beyond the first plane are rare: measure the shown line instead.
-            return std::max(width, metrics.horizontalAdvance(ShownText(line)));
+            return std::max(width, metrics.horizontalAdvance(ShownLine(line)));
         }
-        if (lead >= 0xE0 && i + 2 < line.size()) {
+        char32_t code = lead;
+        std::size_t length = 1;
+        if (i + 2 < size) {
             code = ((lead & 0x0FU) << 12) | ((line[i + 1] & 0x3FU) << 6) | (line[i + 2] & 0x3FU);
             length = 3;
-        } else if (lead >= 0xC0 && i + 1 < line.size()) {
-            code = ((lead & 0x1FU) << 6) | (line[i + 1] & 0x3FU);
-            length = 2;
         }
-        std::int16_t& advance = advances_[code];
-        if (advance < 0)
-            advance = static_cast<std::int16_t>(std::max(0, metrics.horizontalAdvance(QChar(code))));
-        width += advance;
+        width += advance(code, metrics);
         i += length;
     }
     return width;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Books.h"
+
 #include <QAbstractListModel>
 #include <QFont>
 #include <QFontMetrics>
@@ -7,13 +9,13 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
-// The listed titles, one row each, kept as the book logic wrote them and turned into Qt's texts only
-// for the rows on screen, and then only as much of a title as a row can show. Every row reports the
-// size of the widest, so that a list view with uniform item sizes lays out only what it shows and
-// still scrolls far enough sideways.
+// The listed titles, one row each, kept as the book logic listed them and turned into Qt's texts only
+// for the rows on screen, and then only as much of a title as a row can show; a line break inside a
+// title is drawn as a mark. Every row reports the size of the widest, so that a list view with uniform
+// item sizes lays out only what it shows and still scrolls far enough sideways.
 class ResultModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -23,23 +25,33 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
-    // Takes titles that each end with a carriage return, to be measured in `font`.
-    void setTitles(std::string titles, const QFont& font);
-    // A whole title, however long.
+    // Takes the titles, to be measured in `font`.
+    void setTitles(catalogue::TTitleList titles, const QFont& font);
+    // Titles that each end with a carriage return, none holding one.
+    void setTitles(std::string_view joined, const QFont& font)
+    {
+        setTitles(catalogue::TTitleList(joined), font);
+    }
+    // A whole title, however long, line breaks and all.
     [[nodiscard]] QString title(int row) const;
     [[nodiscard]] QStringList titles() const;
+    [[nodiscard]] const catalogue::TTitleList& list() const { return titles_; }
 
 private:
     // The width of the shown part of a line, summed from the advances of its characters: shaping
     // every line in full would cost far more than showing the list, and the sum is at least as wide
     // but for kerning.
     [[nodiscard]] int lineWidth(std::string_view line, const QFontMetrics& metrics);
-    [[nodiscard]] std::string_view line(int row) const;
+    [[nodiscard]] int advance(char32_t code, const QFontMetrics& metrics);
+    [[nodiscard]] int narrowAdvance(char32_t code, const QFontMetrics& metrics);
+    void measureFont(const QFont& font, const QFontMetrics& metrics);
 
-    std::string text_;              // every title followed by a carriage return
-    std::vector<std::size_t> ends_; // where each title ends in text_
+    catalogue::TTitleList titles_;
     QSize itemSize_;
     QFont measuredFont_;
-    std::vector<std::int16_t>
-        advances_; // per character of the first plane in measuredFont_; -1 until measured
+    // The advances in measuredFont_ of the characters of one or two bytes (a line break's being its
+    // mark's), and of the rest of the first plane, each measured when first met (-1 until then).
+    std::vector<std::int16_t> narrowAdvances_;
+    std::vector<std::int16_t> advances_;
+    int widestPerByte_ = 0; // no byte of a line of one- and two-byte characters is drawn wider
 };
