@@ -138,19 +138,17 @@ bool IsUtf8(std::string_view bytes) noexcept
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = at + bytes.size();
     while (at < end) {
-        // Most text is ASCII: eight bytes at a time while it is.
-        while (end - at >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, sizeof word);
-            if ((word & 0x8080808080808080ULL) != 0)
-                break;
-            at += 8;
-        }
-        if (at == end)
-            break;
         const unsigned char lead = *at;
         if (lead < 0x80) {
+            // In a run of ASCII, eight bytes at a time.
             ++at;
+            while (end - at >= 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, at, sizeof word);
+                if ((word & 0x8080808080808080ULL) != 0)
+                    break;
+                at += 8;
+            }
             continue;
         }
         const std::ptrdiff_t left = end - at;
