@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", -2147483647 - 1},
                     IntegerCase{"$7FFFFFFF", 2147483647}, IntegerCase{"-$80000000", -2147483647 - 1},
                     IntegerCase{"$7df", 2015}, IntegerCase{"0x7f", 127}, IntegerCase{"xf", 15},
-                    IntegerCase{"$abcdef", 0xabcdef}, IntegerCase{"$ABCDEF", 0xABCDEF}),
+                    IntegerCase{"$abcdef", 0xabcdef}, IntegerCase{"$ABCDEF", 0xABCDEF},
+                    // Four characters, at the edges of the digits and of the forms read at once.
+                    IntegerCase{"0000", 0}, IntegerCase{"9999", 9999}, IntegerCase{"1909", 1909},
+                    IntegerCase{"-090", -90}, IntegerCase{"0x1F", 31}),
     Name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,6 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"$-1", std::nullopt}, IntegerCase{"0x+1", std::nullopt},
         IntegerCase{"$0x1", std::nullopt}, IntegerCase{"00x1", std::nullopt}, IntegerCase{"7G", std::nullopt},
         IntegerCase{"$G", std::nullopt}, IntegerCase{"1e3", std::nullopt}, IntegerCase{"ab", std::nullopt},
+        IntegerCase{"199:", std::nullopt}, IntegerCase{"/999", std::nullopt},
+        IntegerCase{"19?0", std::nullopt},
+        IntegerCase{std::string("20\0"
+                                "0",
+                                4),
+                    std::nullopt},
         IntegerCase{"2147483648", std::nullopt}, IntegerCase{"-2147483649", std::nullopt},
         IntegerCase{"$80000000", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt},
         IntegerCase{"год", std::nullopt}, IntegerCase{"７", std::nullopt},
