@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -197,6 +198,18 @@ void Paste(long long rows)
         const double floor = Milliseconds([&] { read = QGuiApplication::clipboard()->text().toUtf8(); });
         Report("paste by Ctrl+V", rows, "ms", paste, "read the clipboard text once, as UTF-8", floor,
                rows >= 100'000 ? 2 : 0, pasted(window) && !read.isEmpty());
+        if (rows >= 100'000) {
+            // The header's repaint with the pasted block selected, beside one cell selected.
+            QWidget& header = *window.table().horizontalHeader()->viewport();
+            const bool selected = window.table().selectionModel()->isSelected(
+                window.model().index(static_cast<int>(rows - 1), 3));
+            const double many = MedianMilliseconds(5, [&] { header.repaint(); });
+            window.table().setCurrentIndex(window.model().index(0, 0));
+            const double one = MedianMilliseconds(5, [&] { header.repaint(); });
+            Report("header repaint, the pasted rows selected", rows, "ms", many,
+                   "the same, one cell selected", one, 2,
+                   selected && window.table().selectionModel()->selectedIndexes().size() == 1);
+        }
     }
     if (rows < 100'000)
         return;
