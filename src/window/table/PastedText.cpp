@@ -96,6 +96,20 @@ template <> struct CellCodec<char16_t> {
     QStringEncoder encoder{QStringEncoder::Utf8}; // whole texts only: it keeps no state between them
 };
 
+// Why a paste of `rows` rows writes nothing, or Read when it may be written.
+PastedText::Outcome Refusal(std::size_t rows, std::size_t maxRows, bool cellTooLong, std::size_t rowRoom)
+{
+    if (rows == 0)
+        return PastedText::Outcome::Empty;
+    if (rows > maxRows)
+        return PastedText::Outcome::TooManyRows;
+    if (cellTooLong)
+        return PastedText::Outcome::CellTooLong;
+    if (rows > rowRoom)
+        return PastedText::Outcome::PastTheTable;
+    return PastedText::Outcome::Read;
+}
+
 } // namespace
 
 template <class Char>
@@ -132,22 +146,9 @@ bool PastedText::readOnce(std::basic_string_view<Char> text, std::size_t maxRows
     });
     if (!valid)
         return false;
-    if (rows_ == 0) {
-        outcome_ = Outcome::Empty;
+    outcome_ = Refusal(rows_, maxRows, tooLong, rowRoom);
+    if (outcome_ != Outcome::Read)
         return true;
-    }
-    if (rows_ > maxRows) {
-        outcome_ = Outcome::TooManyRows;
-        return true;
-    }
-    if (tooLong) {
-        outcome_ = Outcome::CellTooLong;
-        return true;
-    }
-    if (rows_ > rowRoom) {
-        outcome_ = Outcome::PastTheTable;
-        return true;
-    }
     ends.resize(rows_ * columns, static_cast<std::uint32_t>(written.size()));
     // Only as many columns as the widest row.
     if (width_ < columns) {
@@ -163,7 +164,6 @@ bool PastedText::readOnce(std::basic_string_view<Char> text, std::size_t maxRows
         written = catalogue::Text(written.view());
     texts_ = {std::move(written)};
     rowsPerText_ = rows_;
-    outcome_ = Outcome::Read;
     return true;
 }
 
@@ -213,22 +213,9 @@ bool PastedText::read(std::basic_string_view<Char> text, std::size_t maxRows, st
                             });
     if (!valid)
         return false;
-    if (rows_ == 0) {
-        outcome_ = Outcome::Empty;
+    outcome_ = Refusal(rows_, maxRows, tooLong, rowRoom);
+    if (outcome_ != Outcome::Read)
         return true;
-    }
-    if (rows_ > maxRows) {
-        outcome_ = Outcome::TooManyRows;
-        return true;
-    }
-    if (tooLong) {
-        outcome_ = Outcome::CellTooLong;
-        return true;
-    }
-    if (rows_ > rowRoom) {
-        outcome_ = Outcome::PastTheTable;
-        return true;
-    }
 
     // Then the cells, end to end, and where each ends; rows shorter than the widest get empty cells.
     ends_.assign(rows_ * width_, 0);
@@ -274,6 +261,5 @@ bool PastedText::read(std::basic_string_view<Char> text, std::size_t maxRows, st
             }));
         });
     }
-    outcome_ = Outcome::Read;
     return true;
 }
