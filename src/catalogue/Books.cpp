@@ -59,6 +59,11 @@ TTitleList::TTitleList(std::string_view joined) : text_(joined)
 {
     for (std::size_t end = 0; (end = joined.find('\r', end)) != std::string_view::npos; ++end)
         ends_.push_back(end);
+    // A last title whose carriage return is missing is a title still.
+    if (!text_.empty() && text_.back() != '\r') {
+        ends_.push_back(text_.size());
+        text_ += '\r';
+    }
 }
 
 void TTitleList::reserve(std::size_t bytes, std::size_t titles)

@@ -43,7 +43,7 @@ void LoadBooks(CatalogueWindow& window, TBookList& books);
 class TTitleList {
 public:
     TTitleList() = default;
-    // Titles that each end at a carriage return, none holding one.
+    // Titles that each end at a carriage return, none holding one (the last one's may be missing).
     explicit TTitleList(std::string_view joined);
 
     // Room for titles of `bytes` in all, carriage returns included.

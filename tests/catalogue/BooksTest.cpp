@@ -217,6 +217,26 @@ TEST(FilterBooksTest, ATitleWithLineBreaksStaysOneTitle)
     EXPECT_EQ(titles[3], "");
 }
 
+TEST(TitleListTest, ReadsTitlesThatEachEndAtACarriageReturn)
+{
+    struct Case {
+        std::string joined, text;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases{{"", "", {}},
+                                  {"\r", "\r", {""}},
+                                  {"Один\rДва\r", "Один\rДва\r", {"Один", "Два"}},
+                                  {"Один\r\rТри", "Один\r\rТри\r", {"Один", "", "Три"}}};
+    for (const Case& c : cases) {
+        const TTitleList titles(c.joined);
+        EXPECT_EQ(titles, c.text);
+        std::vector<std::string> read;
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            read.emplace_back(titles[i]);
+        EXPECT_EQ(read, c.titles) << c.joined;
+    }
+}
+
 TEST(FilterBooksTest, EmptyListGivesEmptyTextAfterAnyMessage)
 {
     FakeWindow window;

@@ -17,7 +17,9 @@ constexpr char32_t NarrowCharacters = 0x800;
 QString ShownLine(std::string_view line)
 {
     QString shown = ShownText(line);
-    if (line.find_first_of("\r\n") != std::string_view::npos) {
+    // Only the shown part is looked at, whatever the title's length: a character is at most four bytes.
+    if (line.substr(0, static_cast<std::size_t>(MaxShownCharacters) * 4).find_first_of("\r\n") !=
+        std::string_view::npos) {
         shown.replace(QStringLiteral("\r\n"), QString(QChar(LineBreakMark)));
         shown.replace(QLatin1Char('\r'), QChar(LineBreakMark));
         shown.replace(QLatin1Char('\n'), QChar(LineBreakMark));
