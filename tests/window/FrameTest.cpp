@@ -322,5 +322,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FrameTest)
+BOOKLIST_TEST_MAIN(FrameTest)
 #include "FrameTest.moc"

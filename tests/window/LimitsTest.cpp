@@ -14,14 +14,6 @@ class LimitsTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
-    void fill(const QList<QStringList>& rows)
-    {
-        model().setDataRowCount(static_cast<int>(rows.size()));
-        for (int row = 0; row < rows.size(); ++row)
-            for (int column = 0; column < rows[row].size(); ++column)
-                setCell(column, row, rows[row][column]);
-    }
     // Pastes as Ctrl+V does; `asUtf8` offers the text as a program that offers UTF-8 does.
     void pasteAt(int column, int row, const QString& text, bool asUtf8 = false)
     {

@@ -84,14 +84,6 @@ private:
                 return action;
         return nullptr;
     }
-    static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
-    void fill(const QList<QStringList>& rows)
-    {
-        model().setDataRowCount(static_cast<int>(rows.size()));
-        for (int row = 0; row < rows.size(); ++row)
-            for (int column = 0; column < rows[row].size(); ++column)
-                setCell(column, row, rows[row][column]);
-    }
     // Selects the block from one cell to another as a user does, with a click and a Shift+click.
     void selectBlock(int fromColumn, int fromRow, int toColumn, int toRow)
     {

@@ -11,6 +11,8 @@
 #include "window/table/BookTableModel.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -76,6 +78,15 @@ protected:
     {
         QVERIFY(model().setData(model().index(dataRow, column), text, Qt::EditRole));
     }
+    // Shows as many data rows as `rows` and writes each of their cells, row by row.
+    void fill(const QList<QStringList>& rows)
+    {
+        model().setDataRowCount(static_cast<int>(rows.size()));
+        for (int row = 0; row < rows.size(); ++row)
+            for (int column = 0; column < rows[row].size(); ++column)
+                setCell(column, row, rows[row][column]);
+    }
+    static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
     QStringList result() const { return form->Label1->result().titles(); }
 
     void clickCell(int column, int dataRow, Qt::KeyboardModifiers modifiers = {})
