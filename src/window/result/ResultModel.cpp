@@ -120,7 +120,9 @@ void ResultModel::measureFont(const QFont& font, const QFontMetrics& metrics)
     narrowAdvances_.assign(NarrowCharacters, -1);
     // The characters that a line can draw for one byte are measured now (a control character, a
     // Latin-1 one for a byte that is not UTF-8, a line break's mark): a byte is drawn no wider than
-    // the widest of them. A character of two bytes is at most the font's widest, half of it a byte.
+    // the widest of them. A character of two bytes is taken to be at most the font's widest character
+    // (QFontMetrics::maxWidth), half of it a byte; a glyph that a fallback font draws wider than that
+    // would let a line it is in be passed over.
     int widestPerByte = (metrics.maxWidth() + 1) / 2;
     for (char32_t code = 0; code < 0x100; ++code)
         widestPerByte = std::max(widestPerByte, narrowAdvance(code, metrics));
