@@ -1,6 +1,7 @@
 #include "window/table/PastedText.h"
 
 #include "window/table/BookTableModel.h"
+#include "window/table/XSelection.h"
 #include "window/text/TabularText.h"
 #include "window/text/Utf8.h"
 
@@ -170,10 +171,15 @@ bool PastedText::readOnce(std::basic_string_view<Char> text, std::size_t maxRows
 PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom)
 {
     static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
-    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
-    if (offered != nullptr && offered->hasFormat(utf8Form)) {
-        const QByteArray bytes = offered->data(utf8Form);
-        std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // Another program's text straight from X, else what Qt offers as UTF-8.
+    std::optional<QByteArray> bytes = ReadOtherProgramsClipboardAsUtf8();
+    if (!bytes) {
+        const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+        if (offered != nullptr && offered->hasFormat(utf8Form))
+            bytes = offered->data(utf8Form);
+    }
+    if (bytes) {
+        std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
         // Qt's reading drops a byte order mark at the start.
         if (text.starts_with("\xEF\xBB\xBF"))
             text.remove_prefix(3);

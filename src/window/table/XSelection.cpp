@@ -1,0 +1,241 @@
+#include "window/table/XSelection.h"
+
+#ifdef BOOKLIST_X_SELECTION
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// How long the owner may take to answer, each time it is asked (the request, then each part).
+constexpr std::chrono::milliseconds AnswerTimeout{1000};
+// How much of a property one request reads, in 32-bit units: 4 MB.
+constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
+// The most room taken ahead for a text that comes in parts, whatever size its owner announces.
+constexpr qsizetype MostReserved = qsizetype{1} << 27;
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class Reply> using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+struct Disconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+class SelectionReader {
+public:
+    SelectionReader() : connection_(xcb_connect(nullptr, &screenNumber_)) {}
+
+    std::optional<QByteArray> read(xcb_window_t expectedOwner)
+    {
+        if (xcb_connection_has_error(connection_.get()) != 0 || !internAtoms())
+            return std::nullopt;
+        // The same clipboard as Qt's: one owner seen on both connections (a program started on
+        // another display than this one's default reads that display's clipboard through Qt).
+        const ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            connection_.get(), xcb_get_selection_owner(connection_.get(), clipboard_), nullptr));
+        if (!owner || owner->owner == XCB_NONE || owner->owner != expectedOwner || !createWindow())
+            return std::nullopt;
+
+        xcb_convert_selection(connection_.get(), window_, clipboard_, utf8_, property_, XCB_CURRENT_TIME);
+        xcb_flush(connection_.get());
+        const ReplyPtr<xcb_generic_event_t> notified = waitFor([](const xcb_generic_event_t& event) {
+            return (event.response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+        });
+        if (!notified)
+            return std::nullopt;
+        const auto& notify = *reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get());
+        if (notify.property == XCB_NONE || notify.target != utf8_)
+            return std::nullopt;
+
+        QByteArray text;
+        xcb_atom_t type = XCB_NONE;
+        if (!takeProperty(text, type))
+            return std::nullopt;
+        if (type == utf8_)
+            return text;
+        if (type != incr_)
+            return std::nullopt;
+        // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
+        for (;;) {
+            const ReplyPtr<xcb_generic_event_t> changed = waitFor([this](const xcb_generic_event_t& event) {
+                if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+                return property.atom == property_ && property.state == XCB_PROPERTY_NEW_VALUE;
+            });
+            const qsizetype before = text.size();
+            if (!changed || !takeProperty(text, type))
+                return std::nullopt;
+            if (text.size() == before)
+                return text;
+            if (type != utf8_)
+                return std::nullopt;
+        }
+    }
+
+private:
+    bool internAtoms()
+    {
+        constexpr std::array<std::string_view, 4> names = {"CLIPBOARD", "UTF8_STRING", "INCR",
+                                                           "BOOKLIST_CLIPBOARD"};
+        std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+        for (std::size_t i = 0; i < names.size(); ++i)
+            cookies[i] = xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(names[i].size()),
+                                         names[i].data());
+        std::array<xcb_atom_t, names.size()> atoms{};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const ReplyPtr<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(connection_.get(), cookies[i], nullptr));
+            if (!reply)
+                return false;
+            atoms[i] = reply->atom;
+        }
+        clipboard_ = atoms[0];
+        utf8_ = atoms[1];
+        incr_ = atoms[2];
+        property_ = atoms[3];
+        return true;
+    }
+
+    // An unmapped window to receive the text on, told of changes to its properties (for the parts).
+    bool createWindow()
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection_.get());
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem == 0)
+            return false;
+        window_ = xcb_generate_id(connection_.get());
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const xcb_void_cookie_t created = xcb_create_window_checked(
+            connection_.get(), XCB_COPY_FROM_PARENT, window_, screens.data->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        const ReplyPtr<xcb_generic_error_t> error(xcb_request_check(connection_.get(), created));
+        return !error;
+    }
+
+    // Appends the window's property to `text` and deletes it; false on an error or a property that is
+    // neither bytes nor the note that the text comes in parts.
+    bool takeProperty(QByteArray& text, xcb_atom_t& type)
+    {
+        for (std::uint32_t offset = 0;;) {
+            const ReplyPtr<xcb_get_property_reply_t> reply(
+                xcb_get_property_reply(connection_.get(),
+                                       xcb_get_property(connection_.get(), 1, window_, property_,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, offset, PartLength),
+                                       nullptr));
+            if (!reply)
+                return false;
+            type = reply->type;
+            if (type == incr_ && reply->format == 32) {
+                // Its value is at least the text's size: room for it at once, within reason.
+                if (xcb_get_property_value_length(reply.get()) >= 4) {
+                    std::uint32_t size = 0;
+                    std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
+                    text.reserve(std::min<qsizetype>(size, MostReserved));
+                }
+                return reply->bytes_after == 0;
+            }
+            if (type != XCB_NONE && reply->format != 8)
+                return false;
+            const int length = xcb_get_property_value_length(reply.get());
+            if (offset == 0 && reply->bytes_after > 0)
+                text.reserve(text.size() + length + static_cast<qsizetype>(reply->bytes_after));
+            text.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            // The server deletes the property once its last part is read.
+            if (reply->bytes_after == 0)
+                return true;
+            offset += static_cast<std::uint32_t>(length) / 4;
+        }
+    }
+
+    // The next event that `wanted` accepts; nothing on an error, a broken connection or no such event
+    // in time.
+    template <class Wanted> ReplyPtr<xcb_generic_event_t> waitFor(Wanted wanted)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
+        for (;;) {
+            while (xcb_generic_event_t* next = xcb_poll_for_event(connection_.get())) {
+                ReplyPtr<xcb_generic_event_t> event(next);
+                if (event->response_type == 0)
+                    return nullptr; // an error
+                if (wanted(*event))
+                    return event;
+            }
+            if (xcb_connection_has_error(connection_.get()) != 0)
+                return nullptr;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return nullptr;
+            pollfd socket{xcb_get_file_descriptor(connection_.get()), POLLIN, 0};
+            if (::poll(&socket, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR)
+                return nullptr;
+        }
+    }
+
+    int screenNumber_ = 0;
+    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
+    xcb_window_t window_ = XCB_NONE;
+    xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, incr_ = XCB_NONE, property_ = XCB_NONE;
+};
+
+// The clipboard's owner as Qt's own connection sees it; nothing when that cannot be asked.
+std::optional<xcb_window_t> QtSeenOwner()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return std::nullopt;
+    const ReplyPtr<xcb_intern_atom_reply_t> clipboard(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 9, "CLIPBOARD"), nullptr));
+    if (!clipboard || clipboard->atom == XCB_NONE)
+        return std::nullopt;
+    const ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, clipboard->atom), nullptr));
+    if (!owner)
+        return std::nullopt;
+    return owner->owner;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadOtherProgramsClipboardAsUtf8()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QGuiApplication::clipboard()->ownsClipboard())
+        return std::nullopt;
+    const std::optional<xcb_window_t> owner = QtSeenOwner();
+    if (!owner || *owner == XCB_NONE)
+        return std::nullopt;
+    std::optional<QByteArray> text = SelectionReader().read(*owner);
+    // As Qt reads a text: a null byte at its end is not part of it.
+    if (text && text->endsWith('\0'))
+        text->chop(1);
+    return text;
+}
+
+#else
+
+std::optional<QByteArray> ReadOtherProgramsClipboardAsUtf8()
+{
+    return std::nullopt;
+}
+
+#endif

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// The clipboard's text as its owner offers it in UTF-8, read straight from the X server on a
+// connection of this program's own, so that a large text is not turned into UTF-16 first. Nothing
+// unless the program runs on X, another program owns the clipboard and hands over its text as UTF-8
+// in time; the caller then reads the clipboard as Qt does.
+std::optional<QByteArray> ReadOtherProgramsClipboardAsUtf8();
