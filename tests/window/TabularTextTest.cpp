@@ -62,6 +62,27 @@ TEST(ReadTabularTextTest, StopsAtTheFirstRowPastTheLimitAndSkipsColumnsPastTheLa
     EXPECT_EQ(ReadTabularText(std::string_view("\"a\nb\nc\nd\n"), 3, 4, keep), 4U);
 }
 
+TEST(ReadTabularTextTest, FindsEachSeparatorAnywhereInALongRunAmongOtherControlBytes)
+{
+    // Bytes at most '\r' that separate nothing, letters of two bytes, and a separator at every place,
+    // so that a run read many bytes at a time is split where it should be and nowhere else.
+    const std::string pattern("a\v\xD0\x96\f\x01\0b", 8);
+    std::string filler;
+    while (filler.size() < 48)
+        filler += pattern;
+    for (const char separator : {'\t', '\n', '\r'}) {
+        for (std::size_t at = 0; at + 1 < filler.size(); ++at) {
+            std::string text = filler;
+            text[at] = separator;
+            const std::string before = filler.substr(0, at), after = filler.substr(at + 1);
+            const CellRange expected =
+                separator == '\t' ? CellRange{{before, after}} : CellRange{{before}, {after}};
+            EXPECT_EQ(ReadTabularText(text), expected) << "separator " << int{separator} << " at " << at;
+        }
+    }
+    EXPECT_EQ(ReadTabularText(filler), (CellRange{{filler}}));
+}
+
 TEST(WriteTabularTextTest, ReadsBackAsTheSameCells)
 {
     const CellRange cells{{"Война и мир", "a\tb", ""}, {"line\nbreak", "\"quoted\"", "cr\r"}, {"", "", "x"}};

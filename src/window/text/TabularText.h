@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -51,6 +54,23 @@ template <class Char> struct TabularCell {
 template <class Char> std::size_t NextSeparator(std::basic_string_view<Char> text, std::size_t from)
 {
     const std::size_t size = text.size();
+#ifdef __SSE2__
+    if constexpr (sizeof(Char) == 1) {
+        // Sixteen bytes at a time: those at most '\r' are candidates, of which only three separate.
+        const __m128i highest = _mm_set1_epi8('\r');
+        for (; from + 16 <= size; from += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+            auto low =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
+            for (; low != 0; low &= low - 1) {
+                const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(low));
+                const Char c = text[at];
+                if (c == Char('\t') || c == Char('\n') || c == Char('\r'))
+                    return at;
+            }
+        }
+    }
+#endif
     constexpr std::size_t perWord = sizeof(Char) <= 2 ? sizeof(std::uint64_t) / sizeof(Char) : 1;
     for (;;) {
         // A few characters one by one first: separators often come close together.
