@@ -74,6 +74,8 @@ TEST(Utf8Test, TellsTextQtReadsWithoutLossFromAnyOther)
         {"the last of each length", "\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},
         {"noncharacters and the BOM", "\xEF\xBF\xBE\xEF\xBB\xBF", true},
         {"NUL", std::string("a\0b", 3), true},
+        {"two-byte letters and spaces, longer than a word", "Война и мир, том первый", true},
+        {"cut short deep in a long text", "Война и мир\xD0z, том", false},
         {"stray continuation after ASCII", "abcdefgh\x80", false},
         {"overlong two bytes", "\xC1\xBF", false},
         {"overlong three bytes", "\xE0\x9F\xBF", false},

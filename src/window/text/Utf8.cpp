@@ -2,10 +2,76 @@
 
 #include <QStringEncoder>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 namespace {
+
+// Checking UTF-8 as a machine of a few states, one byte a step: where each state leads on a byte.
+enum Utf8State : unsigned {
+    Between,
+    Last1,
+    Last2,
+    Last3,
+    AfterE0,
+    AfterED,
+    AfterF0,
+    AfterF4,
+    Wrong,
+    StateCount
+};
+
+constexpr unsigned NextUtf8State(unsigned state, unsigned byte)
+{
+    const bool continues = (byte & 0xC0) == 0x80;
+    switch (state) {
+    case Between:
+        if (byte < 0x80)
+            return Between;
+        if (byte >= 0xC2 && byte <= 0xDF)
+            return Last1;
+        if (byte == 0xE0)
+            return AfterE0; // A0 and up: shorter forms are overlong
+        if (byte == 0xED)
+            return AfterED; // below A0: above are surrogates
+        if (byte >= 0xE1 && byte <= 0xEF)
+            return Last2;
+        if (byte == 0xF0)
+            return AfterF0; // 90 and up: overlong below
+        if (byte >= 0xF1 && byte <= 0xF3)
+            return Last3;
+        if (byte == 0xF4)
+            return AfterF4; // up to 8F: U+10FFFF
+        return Wrong;
+    case Last1:
+        return continues ? Between : Wrong;
+    case Last2:
+        return continues ? Last1 : Wrong;
+    case Last3:
+        return continues ? Last2 : Wrong;
+    case AfterE0:
+        return byte >= 0xA0 && byte <= 0xBF ? Last1 : Wrong;
+    case AfterED:
+        return byte >= 0x80 && byte <= 0x9F ? Last1 : Wrong;
+    case AfterF0:
+        return byte >= 0x90 && byte <= 0xBF ? Last2 : Wrong;
+    case AfterF4:
+        return byte >= 0x80 && byte <= 0x8F ? Last2 : Wrong;
+    default:
+        return Wrong;
+    }
+}
+
+// For each byte, every state's next one in six bits at six times the state's number, the state itself
+// kept as that shift: a step is a shift of the byte's entry, with nothing to wait for but the state.
+constexpr std::array<std::uint64_t, 256> Utf8Steps = [] {
+    std::array<std::uint64_t, 256> steps{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned state = 0; state < StateCount; ++state)
+            steps[byte] |= std::uint64_t{NextUtf8State(state, byte) * 6} << (state * 6);
+    return steps;
+}();
 
 void AppendCode(std::string& out, char32_t code)
 {
@@ -137,45 +203,23 @@ bool IsUtf8(std::string_view bytes) noexcept
 {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = at + bytes.size();
-    while (at < end) {
-        const unsigned char lead = *at;
-        if (lead < 0x80) {
-            // In a run of ASCII, eight bytes at a time.
-            ++at;
-            while (end - at >= 8) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, at, sizeof word);
-                if ((word & 0x8080808080808080ULL) != 0)
-                    break;
-                at += 8;
-            }
+    std::uint64_t state = 0; // Between characters
+    // Eight bytes at a time: skipped at once when they are ASCII between characters, else stepped
+    // through one by one with no branch on what they are.
+    while (end - at >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        if (state == 0 && (word & 0x8080808080808080ULL) == 0) {
+            at += 8;
             continue;
         }
-        const std::ptrdiff_t left = end - at;
-        const auto continues = [&](std::ptrdiff_t k) { return (at[k] & 0xC0) == 0x80; };
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            if (left < 2 || !continues(1))
-                return false;
-            at += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            // E0 needs A0 and up (shorter forms are overlong); ED stops below A0 (above are surrogates).
-            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-            if (left < 3 || at[1] < low || at[1] > high || !continues(2))
-                return false;
-            at += 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            // F0 needs 90 and up (overlong below); F4 stops at 8F (U+10FFFF).
-            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-            if (left < 4 || at[1] < low || at[1] > high || !continues(2) || !continues(3))
-                return false;
-            at += 4;
-        } else {
-            return false;
-        }
+        for (int i = 0; i < 8; ++i)
+            state = (Utf8Steps[at[i]] >> state) & 63;
+        at += 8;
     }
-    return true;
+    for (; at < end; ++at)
+        state = (Utf8Steps[*at] >> state) & 63;
+    return state == 0;
 }
 
 std::size_t Utf16Length(std::string_view utf8) noexcept
