@@ -249,14 +249,6 @@ private slots:
     // lines that are not measured must be those that cannot be wider.
     void resultIsAsWideAsItsWidestLine()
     {
-        const QString wide = QString(8, QChar(u'W'));
-        const QString cyrillic = QString(6, QChar(u'Ж'));
-        const QString han = QString(6, QChar(u'中'));
-        const QString broken = QStringLiteral("a\r\r\r\r\r\r\rb");
-        const QString narrow = QString(20, QChar(u'i'));
-        const QList<QStringList> lists{{narrow, wide},     {wide, narrow, narrow},
-                                       {narrow, cyrillic}, {han, narrow},
-                                       {narrow, broken},   {cyrillic, narrow, han, broken, wide}};
         const auto width = [](const QStringList& lines) {
             ResultModel model;
             catalogue::TTitleList titles;
@@ -265,6 +257,25 @@ private slots:
             model.setTitles(std::move(titles), QFont());
             return model.index(0).data(Qt::SizeHintRole).toSize().width();
         };
+        const QString narrow = QString(40, QChar(u'i'));
+        // `part` repeated between `before` and `after` until the line is drawn wider than `narrow` in this
+        // machine's font: it then takes fewer bytes than `narrow` wherever `part` is drawn wider per byte
+        // than "i", so the line longest in bytes is not the widest.
+        const auto widerThanNarrow = [&](const QString& part, const QString& before = {},
+                                         const QString& after = {}) {
+            QString repeated = part;
+            while (width({before + repeated + after}) <= width({narrow}) && repeated.size() < narrow.size())
+                repeated += part;
+            return before + repeated + after;
+        };
+        const QString wide = widerThanNarrow(QStringLiteral("W"));
+        const QString cyrillic = widerThanNarrow(QStringLiteral("Ж"));
+        const QString han = widerThanNarrow(QStringLiteral("中"));
+        const QString broken =
+            widerThanNarrow(QStringLiteral("\r"), QStringLiteral("a"), QStringLiteral("b"));
+        const QList<QStringList> lists{{narrow, wide},     {wide, narrow, narrow},
+                                       {narrow, cyrillic}, {han, narrow},
+                                       {narrow, broken},   {cyrillic, narrow, han, broken, wide}};
         for (const QStringList& lines : lists) {
             int widest = 0;
             for (const QString& line : lines)
