@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <functional>
+
 namespace {
 
 const QString YearLength = MessageText(catalogue::YearLengthMessage);
@@ -612,6 +614,118 @@ private slots:
         clickCell(2, 1);
         press(Qt::Key_Delete);
         QCOMPARE(marks(), (Marks{{2, YearNumber}}));
+    }
+
+    // Undo gives a step's year cells back their marks with their texts, and redo takes them again: the
+    // table after undo is exactly as before the step.
+    void undoGivesYearsTheirMarksBack()
+    {
+        fill({{"Книга 0", "Автор 0", "20", "Изд 0"},
+              {"Книга 1", "Автор 1", "2010", "Изд 1"},
+              {"Книга 2", "Автор 2", "2012", "Изд 2"},
+              {"Книга 3", "Автор 3", "2x11", "Изд 3"}});
+        show("10");
+        // Every cell's text, and each marked year's row with the message its tool tip and its
+        // description for assistive technology tell.
+        const auto snapshot = [this] {
+            QStringList state;
+            for (int row = 0; row < model().rowCount(); ++row) {
+                for (int column = 0; column < 4; ++column)
+                    state.append(cell(column, row));
+                const QString tip = model().index(row, 2).data(Qt::ToolTipRole).toString();
+                if (model().index(row, 2).data(Qt::BackgroundRole).isValid() || !tip.isEmpty())
+                    state.append(
+                        QStringLiteral("mark %1: %2 / %3")
+                            .arg(row)
+                            .arg(tip, model().index(row, 2).data(Qt::AccessibleDescriptionRole).toString()));
+            }
+            return state;
+        };
+        const QStringList before = snapshot();
+        QCOMPARE(marks(), (Marks{{0, YearLength}, {3, YearNumber}}));
+
+        const auto select = [this](int column, int row, int lastColumn, int lastRow) {
+            clickCell(column, row);
+            if (lastColumn != column || lastRow != row)
+                clickCell(lastColumn, lastRow, Qt::ShiftModifier);
+        };
+        struct Case {
+            const char* name;
+            std::function<void()> step;
+            Marks marksAfter;
+        };
+        const QList<Case> cases{
+            {"typed edit of the first row",
+             [&] {
+                 select(2, 0, 2, 0);
+                 typeText("2011");
+                 press(Qt::Key_Return);
+             },
+             {{3, YearNumber}}},
+            {"typed edit of the last row",
+             [&] {
+                 select(2, 3, 2, 3);
+                 typeText("2013");
+                 press(Qt::Key_Return);
+             },
+             {{0, YearLength}}},
+            {"clear",
+             [&] {
+                 select(1, 0, 2, 3);
+                 press(Qt::Key_Delete);
+             },
+             {}},
+            {"cut",
+             [&] {
+                 select(2, 3, 3, 2);
+                 press(Qt::Key_X, Qt::ControlModifier);
+             },
+             {{0, YearLength}}},
+            {"paste over the years",
+             [&] {
+                 clipboard().setText(QStringLiteral("2001\n2002\n2003\n2004\n"));
+                 select(2, 0, 2, 0);
+                 press(Qt::Key_V, Qt::ControlModifier);
+             },
+             {}},
+            {"removal of the first row",
+             [&] {
+                 select(1, 0, 1, 0);
+                 press(Qt::Key_Minus, Qt::ControlModifier);
+             },
+             {{2, YearNumber}}},
+            {"removal of the last row",
+             [&] {
+                 select(0, 3, 0, 3);
+                 press(Qt::Key_Minus, Qt::ControlModifier);
+             },
+             {{0, YearLength}}},
+            {"removal of every row",
+             [&] {
+                 select(3, 3, 0, 0);
+                 press(Qt::Key_Minus, Qt::ControlModifier);
+             },
+             {}},
+            {"Delete row",
+             [&] {
+                 QTest::mouseClick(form->Button2, Qt::LeftButton);
+                 // Undo and redo are the table's keys.
+                 clickCell(0, 0);
+             },
+             {{0, YearLength}}},
+        };
+        for (const Case& each : cases) {
+            const QByteArray name(each.name);
+            each.step();
+            const QStringList after = snapshot();
+            QVERIFY2(marks() == each.marksAfter, name);
+            press(Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(snapshot() == before, name + ": " + snapshot().join(QLatin1Char('|')).toUtf8());
+            press(Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY2(snapshot() == after, name + ": " + snapshot().join(QLatin1Char('|')).toUtf8());
+            press(Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(snapshot() == before, name);
+        }
     }
 };
 

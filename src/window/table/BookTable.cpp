@@ -255,7 +255,7 @@ void BookTable::paste()
     change.row = firstRow;
     change.column = firstColumn;
     change.before = model_->cells(firstRow, firstColumn, pastedRows, pastedColumns);
-    change.after = {pastedColumns, pastedRows, {}};
+    change.after = {pastedColumns, pastedRows, {}, {}};
     change.rowsBefore = model_->rowCount();
     change.rowsAfter = std::max(model_->rowCount(), firstRow + pastedRows);
     // Rows the paste adds hold only what it pastes: the texts the store kept of them stay with the step.
@@ -293,7 +293,7 @@ void BookTable::clearCells(const QString& name)
     CellsEdit::Change change;
     change.row = block.top();
     change.column = block.left();
-    change.after = {block.width(), block.height(), {}};
+    change.after = {block.width(), block.height(), {}, {}};
     change.rowsBefore = change.rowsAfter = model_->rowCount();
     undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name));
 }
@@ -319,14 +319,15 @@ void BookTable::removeRows()
     undoStack_.push(RowsEdit::removal(*model_, block.top(), block.height()));
 }
 
-void BookTable::cellEdited(const QModelIndex& index, const QString& before)
+void BookTable::cellEdited(const QModelIndex& index, const QString& before, const QString& markBefore)
 {
-    // The edit is in the table already: the step keeps only the text from before it.
+    // The edit is in the table already: the step keeps only the text (and mark) from before it.
     CellsEdit::Change change;
     change.row = index.row();
     change.column = index.column();
-    change.before = {1, 1, {catalogue::Text(ToUtf8(before))}};
-    change.after = {1, 1, {}};
+    change.before = {
+        1, 1, {catalogue::Text(ToUtf8(before))}, {BookTableModel::YearMarkOf(ToUtf8(markBefore))}};
+    change.after = {1, 1, {}, {}};
     change.rowsBefore = change.rowsAfter = model_->rowCount();
     undoStack_.push(
         std::make_unique<CellsEdit>(*model_, std::move(change), QStringLiteral("Изменить ячейку"), true));

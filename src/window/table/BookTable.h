@@ -73,7 +73,7 @@ private:
     // Moves the focus to the next or previous control of the window, out of the table.
     void leave(bool forward);
     void clearCells(const QString& stepName);
-    void cellEdited(const QModelIndex& index, const QString& before);
+    void cellEdited(const QModelIndex& index, const QString& before, const QString& markBefore);
     void updateActions();
     void tell(const QString& message) const;
     [[nodiscard]] QString rowLimitMessage(const QString& consequence) const;

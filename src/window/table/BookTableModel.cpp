@@ -125,7 +125,16 @@ std::string_view BookTableModel::cellText(int column, int dataRow) const
 
 CellBlock BookTableModel::cells(int dataRow, int column, int rows, int columns) const
 {
-    CellBlock block{columns, rows, {}};
+    CellBlock block{columns, rows, {}, {}};
+    if (column <= YearColumn && YearColumn < column + columns) {
+        const int first = std::max(dataRow, 0);
+        const int last = std::min(dataRow + rows, dataRows_);
+        if (first < last && std::any_of(marks_.begin() + first, marks_.begin() + last,
+                                        [](std::uint8_t mark) { return mark != 0; })) {
+            block.marks.assign(static_cast<std::size_t>(rows), 0);
+            std::copy(marks_.begin() + first, marks_.begin() + last, block.marks.begin() + (first - dataRow));
+        }
+    }
     // Rows the store never held, as past the bottom before a paste, need no texts at all.
     bool anyText = false;
     for (int row = std::max(dataRow, 0);
@@ -161,7 +170,7 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
         }
         store(row, texts);
         if (column <= YearColumn && YearColumn < column + columns && dataRow + r < dataRows_)
-            marks_[static_cast<std::size_t>(dataRow + r)] = 0;
+            marks_[static_cast<std::size_t>(dataRow + r)] = block.markAt(r);
     }
     changed(dataRow, column, lastRow, column + columns - 1);
 }
@@ -213,6 +222,8 @@ void BookTableModel::insertDataRows(int dataRow, const CellBlock& rows)
     rows_.insert(rows_.begin() + dataRow, std::make_move_iterator(inserted.begin()),
                  std::make_move_iterator(inserted.end()));
     marks_.insert(marks_.begin() + dataRow, static_cast<std::size_t>(count), 0);
+    for (int r = 0; r < count; ++r)
+        marks_[static_cast<std::size_t>(dataRow + r)] = rows.markAt(r);
     dataRows_ += count;
     endInsertRows();
 }
@@ -221,7 +232,7 @@ CellBlock BookTableModel::removeDataRows(int dataRow, int count)
 {
     count = std::min(count, dataRows_ - dataRow);
     if (locked_ || count <= 0 || dataRow < 0)
-        return {ColumnCount, 0, {}};
+        return {ColumnCount, 0, {}, {}};
     CellBlock removed = cells(dataRow, 0, count, ColumnCount);
     beginRemoveRows({}, dataRow, dataRow + count - 1);
     for (auto row = rows_.begin() + dataRow; row != rows_.begin() + dataRow + count; ++row)
@@ -233,14 +244,19 @@ CellBlock BookTableModel::removeDataRows(int dataRow, int count)
     return removed;
 }
 
+std::uint8_t BookTableModel::YearMarkOf(std::string_view message)
+{
+    const auto* found = std::find(MarkMessages.begin(), MarkMessages.end(), message);
+    return found == MarkMessages.end() ? std::uint8_t{0}
+                                       : static_cast<std::uint8_t>(1 + (found - MarkMessages.begin()));
+}
+
 void BookTableModel::markYear(int dataRow, std::string_view message)
 {
-    if (dataRow < 0 || dataRow >= dataRows_)
+    const std::uint8_t mark = YearMarkOf(message);
+    if (dataRow < 0 || dataRow >= dataRows_ || mark == 0)
         return;
-    const auto* found = std::find(MarkMessages.begin(), MarkMessages.end(), message);
-    if (found == MarkMessages.end())
-        return;
-    marks_[static_cast<std::size_t>(dataRow)] = static_cast<std::uint8_t>(1 + (found - MarkMessages.begin()));
+    marks_[static_cast<std::size_t>(dataRow)] = mark;
     changed(dataRow, YearColumn, dataRow, YearColumn);
 }
 
@@ -319,7 +335,7 @@ std::size_t CellBlock::bytes() const
     }
     std::sort(storages.begin(), storages.end());
     storages.erase(std::unique(storages.begin(), storages.end()), storages.end());
-    std::size_t bytes = texts.capacity() * sizeof(catalogue::Text);
+    std::size_t bytes = texts.capacity() * sizeof(catalogue::Text) + marks.capacity();
     for (const auto& storage : storages)
         bytes += storage.second;
     return bytes;
@@ -380,6 +396,8 @@ void CellBlock::compact()
 {
     if (std::all_of(texts.begin(), texts.end(), [](const catalogue::Text& text) { return text.empty(); }))
         texts = {};
+    if (std::all_of(marks.begin(), marks.end(), [](std::uint8_t mark) { return mark == 0; }))
+        marks = {};
 }
 
 std::size_t BookTableModel::Row::begin(int column) const

@@ -17,6 +17,14 @@ struct CellBlock {
     int columns = 0;
     int rows = 0;
     std::vector<catalogue::Text> texts; // rows * columns of them; none when every cell is empty
+    // Per row, the mark of its year as the table keeps it (0: none), when the block covers the year
+    // cell of a shown row; none when no row of it is marked. Writing the block gives them back.
+    std::vector<std::uint8_t> marks;
+
+    [[nodiscard]] std::uint8_t markAt(int row) const
+    {
+        return marks.empty() ? std::uint8_t{0} : marks[static_cast<std::size_t>(row)];
+    }
 
     [[nodiscard]] const catalogue::Text& at(int row, int column) const
     {
@@ -25,8 +33,14 @@ struct CellBlock {
                              : texts[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                                      static_cast<std::size_t>(column)];
     }
-    // Forgets its texts when all of them are empty.
+    // Forgets its texts when all of them are empty, and its marks when none is set.
     void compact();
+    // Forgets what it holds, keeping its size.
+    void forgetContents()
+    {
+        texts = {};
+        marks = {};
+    }
     // What keeping the block costs: its list of texts, and each allocation they lie in once.
     [[nodiscard]] std::size_t bytes() const;
     // Copies out the texts that would keep far more than themselves alive (a few cells of a large
@@ -72,10 +86,11 @@ public:
     // The text of a shown cell; empty for any other position. The view is valid until the table changes.
     [[nodiscard]] catalogue::Text cell(int column, int dataRow) const;
     [[nodiscard]] std::string_view cellText(int column, int dataRow) const;
-    // The texts the store holds for a block, shown or not; empty where nothing was ever written.
+    // The texts the store holds for a block, shown or not; empty where nothing was ever written. With
+    // them the marks of the shown years it covers.
     [[nodiscard]] CellBlock cells(int dataRow, int column, int rows, int columns) const;
     // Writes a block with its top left cell at (dataRow, column), shown or not, in one change; columns
-    // past the last are left out.
+    // past the last are left out. The shown years it covers get the block's marks (none if it has none).
     void setCells(int dataRow, int column, const CellBlock& block);
     // Writes pasted rows into the store with no signal, sharing one text: row r's cells from `column`
     // on are the `columns` slices of `text` that end at ends[r * columns ...], one after another.
@@ -83,9 +98,10 @@ public:
     void setPastedRows(int dataRow, int column, int columns, const catalogue::Text& text,
                        std::span<const std::uint32_t> ends);
     void cellsWritten(int dataRow, int column, int rows, int columns);
-    // Inserts whole rows at `dataRow`, moving every stored row below down; `rows` has four columns.
+    // Inserts whole rows at `dataRow`, with their marks, moving every stored row below down; `rows` has
+    // four columns.
     void insertDataRows(int dataRow, const CellBlock& rows);
-    // Removes shown rows, moving every stored row below up; returns their texts.
+    // Removes shown rows, moving every stored row below up; returns their texts and marks.
     CellBlock removeDataRows(int dataRow, int count);
 
     // Rows the store holds, shown or not.
@@ -95,6 +111,8 @@ public:
 
     // The message a year cell was rejected with, shown as a mark on it until the cell changes.
     void markYear(int dataRow, std::string_view message);
+    // The mark a year rejected with `message` gets, as a block keeps it; 0 for no known message.
+    [[nodiscard]] static std::uint8_t YearMarkOf(std::string_view message);
     void clearMarks();
     [[nodiscard]] QString yearMark(int dataRow) const;
 

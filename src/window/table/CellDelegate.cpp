@@ -94,7 +94,7 @@ void CellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) cons
     if (index.isValid()) {
         const QString before = editor->property(TextBeforeEdit).toString();
         if (before != index.data(Qt::EditRole).toString())
-            emit editFinished(index, before);
+            emit editFinished(index, before, editor->property(MarkBeforeEdit).toString());
     }
     QStyledItemDelegate::destroyEditor(editor, index);
 }

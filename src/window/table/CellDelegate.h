@@ -25,8 +25,9 @@ public:
                    const QModelIndex& index) override;
 
 signals:
-    // An edit has ended with the cell changed from `before`, the text it held when the edit began.
-    void editFinished(const QModelIndex& index, const QString& before) const;
+    // An edit has ended with the cell changed from `before`, the text it held when the edit began, and
+    // `markBefore`, its mark's message then (empty when it had none).
+    void editFinished(const QModelIndex& index, const QString& before, const QString& markBefore) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

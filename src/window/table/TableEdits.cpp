@@ -10,7 +10,7 @@ CellsEdit::CellsEdit(BookTableModel& model, Change change, const QString& name, 
         block->keepOnlyOwnTexts();
     }
     if (alreadyDone)
-        change_.after.texts = {};
+        change_.after.forgetContents();
 }
 
 CellBlock CellsEdit::KeptRows(const BookTableModel& model, int rowsBefore, int rowsAfter)
@@ -23,7 +23,7 @@ void CellsEdit::EmptyRows(BookTableModel& model, int rowsBefore, int rowsAfter)
     // Rows the store never held are empty already.
     rowsAfter = std::min(rowsAfter, model.storedRowCount());
     if (rowsAfter > rowsBefore)
-        model.setCells(rowsBefore, 0, {BookTableModel::ColumnCount, rowsAfter - rowsBefore, {}});
+        model.setCells(rowsBefore, 0, {BookTableModel::ColumnCount, rowsAfter - rowsBefore, {}, {}});
 }
 
 void CellsEdit::undo()
@@ -35,14 +35,27 @@ void CellsEdit::undo()
     if (change_.emptiesAddedRows && !change_.kept.texts.empty())
         model_.setCells(change_.rowsBefore, 0, change_.kept);
     model_.setDataRowCount(change_.rowsBefore);
+    // Rows the step hid get back the marks they had.
+    if (!change_.hiddenMarks.empty()) {
+        CellBlock years = model_.cells(change_.rowsAfter, BookTableModel::YearColumn,
+                                       change_.rowsBefore - change_.rowsAfter, 1);
+        years.marks = std::move(change_.hiddenMarks);
+        model_.setCells(change_.rowsAfter, BookTableModel::YearColumn, years);
+    }
     // Redo takes them again from the table.
-    change_.before.texts = {};
-    change_.kept.texts = {};
+    change_.before.forgetContents();
+    change_.kept.forgetContents();
+    change_.hiddenMarks = {};
 }
 
 void CellsEdit::redo()
 {
     if (!skipRedo_) {
+        if (change_.rowsAfter < change_.rowsBefore)
+            change_.hiddenMarks = model_
+                                      .cells(change_.rowsAfter, BookTableModel::YearColumn,
+                                             change_.rowsBefore - change_.rowsAfter, 1)
+                                      .marks;
         const int rows = change_.after.rows;
         const int columns = change_.after.columns;
         change_.before = model_.cells(change_.row, change_.column, rows, columns);
@@ -56,12 +69,13 @@ void CellsEdit::redo()
         model_.setCells(change_.row, change_.column, change_.after);
     }
     skipRedo_ = false;
-    change_.after.texts = {};
+    change_.after.forgetContents();
 }
 
 std::size_t CellsEdit::bytes() const
 {
-    return sizeof(*this) + change_.before.bytes() + change_.after.bytes() + change_.kept.bytes();
+    return sizeof(*this) + change_.before.bytes() + change_.after.bytes() + change_.kept.bytes() +
+           change_.hiddenMarks.capacity();
 }
 
 std::unique_ptr<RowsEdit> RowsEdit::insertion(BookTableModel& model, int row, int count)
@@ -80,7 +94,7 @@ RowsEdit::RowsEdit(BookTableModel& model, bool inserts, int row, int count, cons
     : UndoStep(name), model_(model), inserts_(inserts), row_(row), count_(count)
 {
     if (inserts)
-        removed_ = {BookTableModel::ColumnCount, count, {}};
+        removed_ = {BookTableModel::ColumnCount, count, {}, {}};
 }
 
 void RowsEdit::undo()
@@ -107,7 +121,7 @@ std::size_t RowsEdit::bytes() const
 void RowsEdit::insert()
 {
     model_.insertDataRows(row_, removed_);
-    removed_.texts = {};
+    removed_.forgetContents();
 }
 
 void RowsEdit::remove()

@@ -3,9 +3,9 @@
 #include "window/table/BookTableModel.h"
 #include "window/table/UndoHistory.h"
 
-// The table's changes as undo steps. Each keeps only the cells it changed, and shares their texts
-// with the table: a step that is done keeps the texts from before it, one that is undone those after
-// it, never both.
+// The table's changes as undo steps. Each keeps only the cells it changed, with the marks of the
+// years among them, and shares their texts with the table: a step that is done keeps the texts from before
+// it, one that is undone those after it, never both.
 
 // A block of cells written, and the number of shown rows set, in one step: a paste, a clear, a cell
 // edit, or Add row and Delete row (with no cells).
@@ -22,6 +22,9 @@ public:
         // (all columns) while the step is done, to give them back when it is undone.
         bool emptiesAddedRows = false;
         CellBlock kept;
+        // The marks of the rows a step that shows fewer rows hides, while it is done; a row shown
+        // again by a later step comes back unmarked, but undo gives them back.
+        std::vector<std::uint8_t> hiddenMarks;
     };
 
     // `alreadyDone` when the table holds the change already, as after an edit typed into a cell;
@@ -62,5 +65,5 @@ private:
     bool inserts_;
     int row_;
     int count_;
-    CellBlock removed_; // the removed rows' texts, or the empty rows to insert
+    CellBlock removed_; // the removed rows' texts and marks, or the empty rows to insert
 };
