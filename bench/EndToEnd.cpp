@@ -587,7 +587,8 @@ void ShowScenario(Bench& bench, long long count)
             floor = RecentTitlesOfText(whole, Years);
             (pass == 0 ? firstFloors : floors).push_back(static_cast<double>(Now() - start) / 1e6);
         }
-        right = right && check(floor);
+        // The floor itself is checked against a search for each separator in turn.
+        right = right && floor == RecentTitlesOfTextByMemchr(whole, Years) && check(floor);
         for (int again = 0; again < 3; ++again)
             repeats.push_back(clickShow());
         right = right && check(floor);

@@ -170,7 +170,9 @@ void Show(long long rows)
     const double first = Milliseconds([&] { window.clickShow(); });
     std::string floor;
     const double firstFloor = Milliseconds([&] { floor = RecentTitlesOfText(whole, 15); });
+    // The floor itself is checked against a search for each separator in turn.
     const bool right = window.messages == 0 && window.model().rowCount() == rows &&
+                       floor == RecentTitlesOfTextByMemchr(whole, 15) &&
                        SameTitles(window.form->Label1->result(), floor);
     // The goals hold for a million rows; below that, the window's fixed costs weigh more than the rows.
     const bool million = rows >= 1'000'000;
