@@ -213,13 +213,16 @@ bool IsUtf8(std::string_view bytes) noexcept
             at += 8;
             continue;
         }
+        // Only the low six bits are the state: the mask on the shift's count costs nothing on x86,
+        // where a shift takes only those bits of its count, so a step waits on one shift alone.
         for (int i = 0; i < 8; ++i)
-            state = (Utf8Steps[at[i]] >> state) & 63;
+            state = Utf8Steps[at[i]] >> (state & 63);
+        state &= 63;
         at += 8;
     }
     for (; at < end; ++at)
-        state = (Utf8Steps[*at] >> state) & 63;
-    return state == 0;
+        state = Utf8Steps[*at] >> (state & 63);
+    return (state & 63) == 0;
 }
 
 std::size_t Utf16Length(std::string_view utf8) noexcept
