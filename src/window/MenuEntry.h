@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 
 // A context menu's entry for a command, drawn and read with its shortcut, as Qt's own menus give
@@ -30,4 +32,17 @@ inline void SelectFirstEntry(QMenu& menu)
                 }
         },
         Qt::QueuedConnection);
+}
+
+// Shift+F10 opens a context menu as the Menu key does, on keyboards that lack one.
+inline bool OpensContextMenu(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier;
+}
+
+// Where a context menu opened from the keyboard stands: on the view's current item, or at its top left.
+inline QPoint KeyboardMenuPosition(const QAbstractItemView& view)
+{
+    const QRect current = view.visualRect(view.currentIndex());
+    return view.viewport()->mapToGlobal(current.isValid() ? current.center() : QPoint(0, 0));
 }

@@ -39,9 +39,6 @@ void Record(QAccessibleEvent* event)
                      event->object() != nullptr ? event->object()->metaObject()->className() : ""});
 }
 
-const QString YearNumber = MessageText(catalogue::YearNumberMessage);
-const QString YearLength = MessageText(catalogue::YearLengthMessage);
-
 } // namespace
 
 // What a screen reader is told, through the accessibility events the window sends with real keys.

@@ -25,6 +25,11 @@ inline QString MessageText(std::string_view message)
     return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
 }
 
+// The messages of a Show, as the window shows them.
+inline const QString YearLength = MessageText(catalogue::YearLengthMessage);
+inline const QString YearNumber = MessageText(catalogue::YearNumberMessage);
+inline const QString YearsLength = MessageText(catalogue::YearsLengthMessage);
+
 // A window test's program: Qt Test's own main, with the program's application object, so that a
 // command's failure reaches the window as it does in the program.
 #define BOOKLIST_TEST_MAIN(TestObject)                                                                       \

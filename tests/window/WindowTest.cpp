@@ -14,14 +14,6 @@
 
 #include <functional>
 
-namespace {
-
-const QString YearLength = MessageText(catalogue::YearLengthMessage);
-const QString YearNumber = MessageText(catalogue::YearNumberMessage);
-const QString YearsLength = MessageText(catalogue::YearsLengthMessage);
-
-} // namespace
-
 class WindowTest : public WindowFixture {
     Q_OBJECT
 

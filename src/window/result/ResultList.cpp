@@ -80,10 +80,8 @@ void ResultList::showContextMenu(const QPoint& globalPos, bool fromKeyboard)
 
 void ResultList::keyPressEvent(QKeyEvent* event)
 {
-    // Shift+F10 is the menu key of keyboards without one.
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        const QRect row = visualRect(currentIndex());
-        showContextMenu(viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)), true);
+    if (OpensContextMenu(*event)) {
+        showContextMenu(KeyboardMenuPosition(*this), true);
         event->accept();
         return;
     }

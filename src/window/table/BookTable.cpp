@@ -365,11 +365,8 @@ void BookTable::showContextMenu(const QPoint& globalPos, bool fromKeyboard)
 
 void BookTable::keyPressEvent(QKeyEvent* event)
 {
-    // Shift+F10 is the menu key of keyboards without one.
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        const QRect cell = visualRect(currentIndex());
-        const QPoint at = cell.isValid() ? cell.center() : QPoint(0, 0);
-        showContextMenu(viewport()->mapToGlobal(at), true);
+    if (OpensContextMenu(*event)) {
+        showContextMenu(KeyboardMenuPosition(*this), true);
         event->accept();
         return;
     }

@@ -47,9 +47,7 @@ void UndoHistory::undo()
     changing([&] {
         const auto at = static_cast<std::size_t>(--index_);
         steps_[at]->undo();
-        bytes_ -= stepBytes_[at];
-        stepBytes_[at] = steps_[at]->bytes();
-        bytes_ += stepBytes_[at];
+        recount(at);
         trim();
     });
 }
@@ -61,11 +59,16 @@ void UndoHistory::redo()
     changing([&] {
         const auto at = static_cast<std::size_t>(index_++);
         steps_[at]->redo();
-        bytes_ -= stepBytes_[at];
-        stepBytes_[at] = steps_[at]->bytes();
-        bytes_ += stepBytes_[at];
+        recount(at);
         trim();
     });
+}
+
+void UndoHistory::recount(std::size_t at)
+{
+    bytes_ -= stepBytes_[at];
+    stepBytes_[at] = steps_[at]->bytes();
+    bytes_ += stepBytes_[at];
 }
 
 void UndoHistory::clear()

@@ -70,6 +70,8 @@ private:
     void changing(const std::function<void()>& change);
     // Forgets the oldest steps while the history is over its limits.
     void trim();
+    // Counts step `at` anew: undoing or redoing it changes which texts it keeps.
+    void recount(std::size_t at);
     void forgetOldest();
     void forgetNewest();
 
