@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueWindow.h"
+#include "FreshMemory.h"
 #include "Text.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ struct TBooks {
     std::int32_t Year = 0; // column 2; 0 while no valid year is known
 };
 
-using TBookList = std::vector<TBooks>;
+using TBookList = std::vector<TBooks, FreshMemory<TBooks>>;
 
 // The program-wide book list: row r of the table is Books[r - 1].
 extern TBookList Books;

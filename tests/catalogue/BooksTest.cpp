@@ -139,6 +139,37 @@ TEST(LoadBooksTest, ReloadFollowsTheTableAndForgetsRejectedYears)
     EXPECT_EQ(FilterBooks(books, window), "T0\rT2\r");
 }
 
+// A list of hundreds of thousands of books takes its memory a large block at a time, written ahead of
+// the records; every record must still be the row's, from the first to the last, as the list grows.
+TEST(LoadBooksTest, LargeListsKeepEveryRowFromFirstToLast)
+{
+    FakeWindow window;
+    const auto fill = [&window](std::size_t rows) {
+        for (std::size_t i = window.rows.size(); i < rows; ++i)
+            window.rows.push_back({"T" + std::to_string(i), "A" + std::to_string(i),
+                                   std::to_string(1900 + i % 100), "P" + std::to_string(i)});
+    };
+    TBookList books;
+    for (const std::size_t rows : {std::size_t{200'000}, std::size_t{450'000}}) {
+        fill(rows);
+        window.rows.back()[2] = "19x9";
+        LoadBooks(window, books);
+
+        ASSERT_EQ(books.size(), rows);
+        EXPECT_EQ(books.front().Title, "T0");
+        EXPECT_EQ(books.front().Year, 1900);
+        EXPECT_EQ(books[rows / 2].Author, "A" + std::to_string(rows / 2));
+        EXPECT_EQ(books.back().Publisher, "P" + std::to_string(rows - 1));
+        EXPECT_EQ(books.back().Year, 0);
+        EXPECT_EQ(window.yearMessageRows.back(), static_cast<int>(rows));
+    }
+    // The row rejected in the first load was loaded again with its year set right.
+    EXPECT_EQ(books[199'999].Year, 0);
+    window.rows[199'999][2] = "1999";
+    LoadBooks(window, books);
+    EXPECT_EQ(books[199'999].Year, 1999);
+}
+
 struct YearsCase {
     std::string years;
     std::string titles;

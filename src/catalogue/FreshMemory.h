@@ -1,0 +1,65 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace catalogue {
+
+// An allocator for a list that is filled right after it is made, as the book list is: a large block is
+// handed out with its memory already written once, by several threads at once. The first write to each
+// page of fresh memory waits on the system, one page at a time, and for tens of megabytes that wait
+// costs more than filling the list; several threads wait side by side.
+template <class T> class FreshMemory {
+public:
+    using value_type = T;
+
+    FreshMemory() noexcept = default;
+    template <class U> FreshMemory(const FreshMemory<U>&) noexcept {}
+
+    [[nodiscard]] T* allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        void* block = ::operator new(bytes);
+        if (bytes >= LargeBlock)
+            TouchPages(static_cast<unsigned char*>(block), bytes);
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { ::operator delete(block); }
+
+    template <class U> friend bool operator==(const FreshMemory&, const FreshMemory<U>&) noexcept
+    {
+        return true;
+    }
+
+private:
+    static constexpr std::size_t LargeBlock = std::size_t{8} << 20;
+    static constexpr std::size_t Page = 4096;
+    static constexpr std::size_t Threads = 4;
+
+    static void TouchPages(unsigned char* block, std::size_t bytes) noexcept
+    {
+        const auto touch = [block, bytes](std::size_t part) {
+            const std::size_t share = (bytes / Threads + Page - 1) / Page * Page;
+            const std::size_t end = std::min(bytes, (part + 1) * share);
+            for (std::size_t at = part * share; at < end; at += Page)
+                block[at] = 0;
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (std::size_t part = 1; part < Threads; ++part)
+                helpers.emplace_back(touch, part);
+        } catch (...) {
+            // No thread to spare: the pages are written by whoever fills the list.
+        }
+        touch(0);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+};
+
+} // namespace catalogue
