@@ -17,6 +17,8 @@ namespace catalogue {
 // may also be a part of another (a slice), sharing its bytes; the book table keeps a row's four cells
 // in one text that way. The count is not atomic: texts live on the window's one thread.
 class Text {
+    struct Block;
+
 public:
     Text() noexcept = default;
     Text(std::string_view bytes) : Text(Make(bytes.size(), [&](char* out) { Copy(bytes, out); })) {}
@@ -55,6 +57,68 @@ public:
         }
         return Text(block, 0, Size(size));
     }
+
+    // A text written part by part as the parts come, into room taken ahead: its bytes are moved only
+    // when the parts outgrow that room.
+    class Writer {
+    public:
+        Writer() noexcept = default;
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+        ~Writer()
+        {
+            if (block_ != nullptr)
+                Free(block_);
+        }
+
+        // Room for `capacity` bytes in all, taken now.
+        void reserve(std::size_t capacity)
+        {
+            if (capacity <= capacity_)
+                return;
+            if (capacity > UINT32_MAX)
+                throw std::length_error("a text of more than 4 GiB");
+            void* memory = ::operator new(sizeof(Block) + capacity);
+            auto* block = new (memory) Block{1, static_cast<std::uint32_t>(capacity)};
+            if (block_ != nullptr) {
+                Copy(std::string_view(block_->bytes(), size_), block->bytes());
+                Free(block_);
+            }
+            block_ = block;
+            capacity_ = capacity;
+        }
+        void append(std::string_view bytes)
+        {
+            if (bytes.empty())
+                return;
+            if (bytes.size() > capacity_ - size_)
+                reserve(std::max(size_ + bytes.size(), std::min<std::size_t>(2 * capacity_, UINT32_MAX)));
+            Copy(bytes, block_->bytes() + size_);
+            size_ += bytes.size();
+        }
+        [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+        // The text written; the writer starts anew.
+        [[nodiscard]] Text finish() noexcept
+        {
+            Block* block = std::exchange(block_, nullptr);
+            const std::size_t size = std::exchange(size_, 0);
+            capacity_ = 0;
+            if (block == nullptr)
+                return {};
+            if (size == 0) {
+                Free(block);
+                return {};
+            }
+            block->size = Size(size);
+            return Text(block, 0, Size(size));
+        }
+
+    private:
+        Block* block_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
 
     Text(const Text& other) noexcept : block_(other.block_), offset_(other.offset_), size_(other.size_)
     {

@@ -264,7 +264,9 @@ void BookTable::paste()
     CellsEdit::EmptyRows(*model_, change.rowsBefore, change.rowsAfter);
     model_->setDataRowCount(change.rowsAfter);
     const std::size_t step = pasted.rowsPerText();
-    for (std::size_t text = 0; text < pasted.texts().size(); ++text) {
+    if (pasted.separated())
+        model_->setSeparatedRows(firstRow, pastedColumns, pasted.texts().front(), pasted.bounds());
+    for (std::size_t text = 0; !pasted.separated() && text < pasted.texts().size(); ++text) {
         const std::size_t first = text * step;
         const std::size_t count = std::min(step, static_cast<std::size_t>(pastedRows) - first);
         model_->setPastedRows(firstRow + static_cast<int>(first), firstColumn, pastedColumns,

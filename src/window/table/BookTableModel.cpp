@@ -204,6 +204,41 @@ void BookTableModel::setPastedRows(int dataRow, int column, int columns, const c
     }
 }
 
+void BookTableModel::setSeparatedRows(int dataRow, int columns, const catalogue::Text& text,
+                                      std::span<const std::uint32_t> bounds)
+{
+    columns = std::min(columns, ColumnCount);
+    if (locked_ || dataRow < 0 || columns <= 0)
+        return;
+    constexpr std::size_t stride = ColumnCount + 1;
+    const std::size_t rows = bounds.size() / stride;
+    growStore(static_cast<std::size_t>(dataRow) + rows);
+    const auto width = static_cast<std::size_t>(columns);
+    for (std::size_t r = 0; r < rows; ++r) {
+        Row& row = rows_[static_cast<std::size_t>(dataRow) + r];
+        const std::uint32_t* at = bounds.data() + r * stride;
+        bool whole = at[ColumnCount] <= text.size();
+        for (std::size_t c = width; whole && c < ColumnCount; ++c)
+            whole = row.text(static_cast<int>(c)).empty();
+        storedBytes_ -= row.size();
+        if (whole) {
+            row.setSeparated(text.slice(at[0], at[ColumnCount] - at[0]),
+                             {at[1] - at[0], at[2] - at[0], at[3] - at[0]});
+        } else {
+            std::array<catalogue::Text, ColumnCount> texts;
+            for (std::size_t c = 0; c < ColumnCount; ++c) {
+                const std::uint32_t begin = c == 0 ? at[0] : at[c] + 1;
+                texts[c] = c < width ? text.slice(begin, at[c + 1] - begin) : row.cell(static_cast<int>(c));
+            }
+            row.setTexts(texts);
+        }
+        storedBytes_ += row.size();
+        const auto shown = static_cast<int>(static_cast<std::size_t>(dataRow) + r);
+        if (YearColumn < columns && shown < dataRows_)
+            marks_[static_cast<std::size_t>(shown)] = 0;
+    }
+}
+
 void BookTableModel::cellsWritten(int dataRow, int column, int rows, int columns)
 {
     changed(dataRow, column, dataRow + rows - 1, column + columns - 1);
@@ -402,19 +437,24 @@ void CellBlock::compact()
 
 std::size_t BookTableModel::Row::begin(int column) const
 {
-    return column == 0 ? 0 : ends_[static_cast<std::size_t>(column) - 1];
+    return column == 0 ? 0 : ends_[static_cast<std::size_t>(column) - 1] + gap_;
+}
+
+std::size_t BookTableModel::Row::end(int column) const
+{
+    return column == ColumnCount - 1 ? bytes_.size() : ends_[static_cast<std::size_t>(column)];
 }
 
 std::string_view BookTableModel::Row::text(int column) const
 {
     const std::size_t from = begin(column);
-    return bytes_.view().substr(from, ends_[static_cast<std::size_t>(column)] - from);
+    return bytes_.view().substr(from, end(column) - from);
 }
 
 catalogue::Text BookTableModel::Row::cell(int column) const
 {
     const std::size_t from = begin(column);
-    return bytes_.slice(from, ends_[static_cast<std::size_t>(column)] - from);
+    return bytes_.slice(from, end(column) - from);
 }
 
 void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount>& texts)
@@ -427,22 +467,41 @@ void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount
             first = &text;
     }
     // Texts that lie end to end already, as a pasted row's cells do in the paste's one text, are kept
-    // where they are.
+    // where they are; so are those one byte apart from the first column on, as in the clipboard's.
+    const auto lieInOne = [&](const catalogue::Text& whole, std::size_t gap) {
+        bool lie = whole.size() == size + gap * (ColumnCount - 1);
+        for (std::size_t c = 0, at = 0; lie && c < texts.size(); at += texts[c].size() + gap, ++c)
+            lie = whole.holds(texts[c], at);
+        return lie;
+    };
     catalogue::Text whole = first == nullptr ? catalogue::Text() : first->extendedTo(size);
-    bool adopt = whole.size() == size;
-    for (std::size_t c = 0, end = 0; adopt && c < texts.size(); end += texts[c].size(), ++c)
-        adopt = whole.holds(texts[c], end);
-    if (!adopt) {
-        whole = catalogue::Text::Make(size, [&](char* out) {
-            for (const catalogue::Text& text : texts)
-                if (!text.empty())
-                    out = std::copy(text.data(), text.data() + text.size(), out);
-        });
+    std::uint32_t gap = 0;
+    if (!lieInOne(whole, 0)) {
+        whole = texts[0].empty() ? catalogue::Text() : texts[0].extendedTo(size + ColumnCount - 1);
+        gap = 1;
+        if (whole.empty() || !lieInOne(whole, 1)) {
+            gap = 0;
+            whole = catalogue::Text::Make(size, [&](char* out) {
+                for (const catalogue::Text& text : texts)
+                    if (!text.empty())
+                        out = std::copy(text.data(), text.data() + text.size(), out);
+            });
+        }
     }
     std::size_t end = 0;
-    for (std::size_t c = 0; c < texts.size(); ++c) {
+    for (std::size_t c = 0; c + 1 < texts.size(); ++c) {
         end += texts[c].size();
         ends_[c] = static_cast<std::uint32_t>(end);
+        end += gap;
     }
+    gap_ = gap;
     bytes_ = std::move(whole);
+}
+
+void BookTableModel::Row::setSeparated(catalogue::Text bytes,
+                                       const std::array<std::uint32_t, ColumnCount - 1>& ends)
+{
+    bytes_ = std::move(bytes);
+    ends_ = ends;
+    gap_ = 1;
 }

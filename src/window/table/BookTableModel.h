@@ -97,6 +97,12 @@ public:
     // cellsWritten then tells the views about the block at once.
     void setPastedRows(int dataRow, int column, int columns, const catalogue::Text& text,
                        std::span<const std::uint32_t> ends);
+    // The same for rows that are slices of `text` as it stands, their cells one separator apart: row
+    // r begins at bounds[r * (ColumnCount + 1)], and its cells end at the ColumnCount offsets after
+    // it (a cell past `columns` is empty, one byte after the one before). Columns from `columns` on
+    // keep their texts; a row keeps a slice of `text` whole, with no copy, where they are empty.
+    void setSeparatedRows(int dataRow, int columns, const catalogue::Text& text,
+                          std::span<const std::uint32_t> bounds);
     void cellsWritten(int dataRow, int column, int rows, int columns);
     // Inserts whole rows at `dataRow`, with their marks, moving every stored row below down; `rows` has
     // four columns.
@@ -124,22 +130,31 @@ public:
 
 private:
     // The four texts of a row end to end in one shared text, so that a table of many short texts
-    // takes little more memory than the texts themselves, and a cell is a slice of it.
+    // takes little more memory than the texts themselves, and a cell is a slice of it; or one
+    // separator byte apart, as a pasted row's cells lie in the clipboard's text.
     class Row {
     public:
         [[nodiscard]] std::string_view text(int column) const;
         [[nodiscard]] catalogue::Text cell(int column) const;
-        // Takes the four texts; when they lie end to end in one text already, as a pasted row's do,
-        // that text is kept as it is, and nothing is copied.
+        // Takes the four texts; when they lie end to end, or one byte apart, in one text already, as
+        // a pasted row's do, that text is kept as it is, and nothing is copied.
         void setTexts(const std::array<catalogue::Text, ColumnCount>& texts);
+        // Takes `bytes` whole: its four cells one byte apart, the first three ending at `ends`.
+        void setSeparated(catalogue::Text bytes, const std::array<std::uint32_t, ColumnCount - 1>& ends);
+        // The bytes the row keeps.
         [[nodiscard]] std::size_t size() const { return bytes_.size(); }
 
     private:
         [[nodiscard]] std::size_t begin(int column) const;
+        [[nodiscard]] std::size_t end(int column) const;
 
         catalogue::Text bytes_;
-        std::array<std::uint32_t, ColumnCount> ends_{}; // where each column's text ends in bytes_
+        // Where each column's text but the last ends in bytes_ (the last ends with it), and the bytes
+        // between one column's text and the next: 0 or 1.
+        std::array<std::uint32_t, ColumnCount - 1> ends_{};
+        std::uint32_t gap_ = 0;
     };
+    static_assert(sizeof(Row) == 32, "a row costs its text and four offsets");
 
     // Makes the store hold at least `rows` rows; it never shrinks.
     void growStore(std::size_t rows);

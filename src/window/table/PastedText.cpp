@@ -168,22 +168,72 @@ bool PastedText::readOnce(std::basic_string_view<Char> text, std::size_t maxRows
     return true;
 }
 
+bool PastedText::adopt(const catalogue::Text& text, std::size_t maxRows, std::size_t columns,
+                       std::size_t rowRoom)
+{
+    // Only rows pasted whole can be slices of the text: cells left of the paste are the table's own.
+    if (columns != BookTableModel::ColumnCount || text.size() > MaxSharedBytes)
+        return false;
+    std::optional<PlainRows> plain =
+        ReadPlainTabularText(text.view(), std::min(maxRows, rowRoom), columns, CellLimit);
+    // A cell of at most CellLimit bytes has at most as many characters. The check of every byte is
+    // stricter than that of the kept cells alone: what it refuses is left to the general reading.
+    if (!plain || !IsUtf8(text.view()))
+        return false;
+    outcome_ = Outcome::Read;
+    rows_ = plain->rows;
+    width_ = plain->width;
+    rowsPerText_ = rows_;
+    const std::size_t stride = columns + 1;
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < rows_; ++row) {
+        const std::uint32_t* bounds = plain->bounds.data() + row * stride;
+        kept += bounds[width_] - bounds[0] - (width_ - 1);
+    }
+    if (kept >= text.size() / 2) {
+        separated_ = true;
+        bounds_ = std::move(plain->bounds);
+        texts_ = {text};
+        return true;
+    }
+    // Mostly separators, or cells past the last column: the cells are copied end to end rather than
+    // keep the rest.
+    ends_.resize(rows_ * width_);
+    texts_ = {catalogue::Text::Make(kept, [&](char* out) {
+        char* const start = out;
+        for (std::size_t row = 0; row < rows_; ++row) {
+            const std::uint32_t* bounds = plain->bounds.data() + row * stride;
+            for (std::size_t column = 0; column < width_; ++column) {
+                const std::uint32_t begin = column == 0 ? bounds[0] : bounds[column] + 1;
+                const std::uint32_t end = std::max(begin, bounds[column + 1]);
+                if (end > begin)
+                    out = std::copy(text.data() + begin, text.data() + end, out);
+                ends_[row * width_ + column] = static_cast<std::uint32_t>(out - start);
+            }
+        }
+    })};
+    return true;
+}
+
 PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom)
 {
     static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
     // Another program's text straight from X, else what Qt offers as UTF-8.
-    std::optional<QByteArray> bytes = ReadOtherProgramsClipboardAsUtf8();
+    std::optional<catalogue::Text> bytes = ReadOtherProgramsClipboardAsUtf8();
     if (!bytes) {
         const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
-        if (offered != nullptr && offered->hasFormat(utf8Form))
-            bytes = offered->data(utf8Form);
+        if (offered != nullptr && offered->hasFormat(utf8Form)) {
+            const QByteArray data = offered->data(utf8Form);
+            bytes =
+                catalogue::Text(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        }
     }
     if (bytes) {
-        std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+        catalogue::Text text = std::move(*bytes);
         // Qt's reading drops a byte order mark at the start.
-        if (text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-        if (read(text, maxRows, columns, rowRoom))
+        if (text.view().starts_with("\xEF\xBB\xBF"))
+            text = text.slice(3, text.size() - 3);
+        if (adopt(text, maxRows, columns, rowRoom) || read(text.view(), maxRows, columns, rowRoom))
             return;
     }
     // Read as Qt reads it: bytes that are not text become replacement characters, and the program's

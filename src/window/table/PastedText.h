@@ -10,8 +10,10 @@
 
 // The clipboard's text read as a block of cells and made ready for the table, before the table changes:
 // its cells end to end in one shared text (or, past MaxSharedBytes, one text a row), with where each
-// cell ends. Reading is bounded by what may be written: it stops at the first row past the limit, and
-// cells past the last column are skipped, never converted.
+// cell ends; or, when the text needs no change to be the table's (UTF-8 whose cells read as they
+// stand, pasted over whole rows), that very text, with where each row's cells lie in it. Reading is bounded
+// by what may be written: it stops at the first row past the limit, and cells past the last column are
+// skipped, never converted.
 class PastedText {
 public:
     enum class Outcome { Empty, Read, TooManyRows, CellTooLong, PastTheTable };
@@ -34,8 +36,15 @@ public:
     {
         return std::span(ends_).subspan(firstRow * width_, count * width_);
     }
+    // Whether the rows are slices of the clipboard's own text, texts()'s only one, their cells one
+    // separator apart: then bounds() tells where they lie, ColumnCount + 1 offsets a row (where the
+    // row begins, where each of its cells ends), and ends() tells nothing.
+    [[nodiscard]] bool separated() const { return separated_; }
+    [[nodiscard]] std::span<const std::uint32_t> bounds() const { return bounds_; }
 
 private:
+    // Takes a UTF-8 text as the rows' own when it needs no change; false when it does.
+    bool adopt(const catalogue::Text& text, std::size_t maxRows, std::size_t columns, std::size_t rowRoom);
     // Reads a text as UTF-8 or as Qt's UTF-16; false when one of the kept cells of a UTF-8 text is not
     // UTF-8, which Qt's own reading then decides.
     template <class Char>
@@ -52,4 +61,6 @@ private:
     std::vector<catalogue::Text> texts_;
     std::size_t rowsPerText_ = 0;
     std::vector<std::uint32_t> ends_;
+    bool separated_ = false;
+    std::vector<std::uint32_t> bounds_;
 };

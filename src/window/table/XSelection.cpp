@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -25,7 +26,7 @@ constexpr std::chrono::milliseconds AnswerTimeout{1000};
 // How much of a property one request reads, in 32-bit units: 4 MB.
 constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
 // The most room taken ahead for a text that comes in parts, whatever size its owner announces.
-constexpr qsizetype MostReserved = qsizetype{1} << 27;
+constexpr std::size_t MostReserved = std::size_t{1} << 27;
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -40,7 +41,7 @@ class SelectionReader {
 public:
     SelectionReader() : connection_(xcb_connect(nullptr, &screenNumber_)) {}
 
-    std::optional<QByteArray> read(xcb_window_t expectedOwner)
+    std::optional<catalogue::Text> read(xcb_window_t expectedOwner)
     {
         if (xcb_connection_has_error(connection_.get()) != 0 || !internAtoms())
             return std::nullopt;
@@ -62,12 +63,12 @@ public:
         if (notify.property == XCB_NONE || notify.target != utf8_)
             return std::nullopt;
 
-        QByteArray text;
+        catalogue::Text::Writer text;
         xcb_atom_t type = XCB_NONE;
         if (!takeProperty(text, type))
             return std::nullopt;
         if (type == utf8_)
-            return text;
+            return text.finish();
         if (type != incr_)
             return std::nullopt;
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
@@ -78,11 +79,11 @@ public:
                 const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
                 return property.atom == property_ && property.state == XCB_PROPERTY_NEW_VALUE;
             });
-            const qsizetype before = text.size();
+            const std::size_t before = text.size();
             if (!changed || !takeProperty(text, type))
                 return std::nullopt;
             if (text.size() == before)
-                return text;
+                return text.finish();
             if (type != utf8_)
                 return std::nullopt;
         }
@@ -132,7 +133,7 @@ private:
 
     // Appends the window's property to `text` and deletes it; false on an error or a property that is
     // neither bytes nor the note that the text comes in parts.
-    bool takeProperty(QByteArray& text, xcb_atom_t& type)
+    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type)
     {
         for (std::uint32_t offset = 0;;) {
             const ReplyPtr<xcb_get_property_reply_t> reply(
@@ -148,7 +149,7 @@ private:
                 if (xcb_get_property_value_length(reply.get()) >= 4) {
                     std::uint32_t size = 0;
                     std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
-                    text.reserve(std::min<qsizetype>(size, MostReserved));
+                    text.reserve(std::min<std::size_t>(size, MostReserved));
                 }
                 return reply->bytes_after == 0;
             }
@@ -156,8 +157,9 @@ private:
                 return false;
             const int length = xcb_get_property_value_length(reply.get());
             if (offset == 0 && reply->bytes_after > 0)
-                text.reserve(text.size() + length + static_cast<qsizetype>(reply->bytes_after));
-            text.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+                text.reserve(text.size() + static_cast<std::size_t>(length) + reply->bytes_after);
+            text.append(std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                         static_cast<std::size_t>(length)));
             // The server deletes the property once its last part is read.
             if (reply->bytes_after == 0)
                 return true;
@@ -216,7 +218,7 @@ std::optional<xcb_window_t> QtSeenOwner()
 
 } // namespace
 
-std::optional<QByteArray> ReadOtherProgramsClipboardAsUtf8()
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QGuiApplication::clipboard()->ownsClipboard())
@@ -224,16 +226,21 @@ std::optional<QByteArray> ReadOtherProgramsClipboardAsUtf8()
     const std::optional<xcb_window_t> owner = QtSeenOwner();
     if (!owner || *owner == XCB_NONE)
         return std::nullopt;
-    std::optional<QByteArray> text = SelectionReader().read(*owner);
+    std::optional<catalogue::Text> text;
+    try {
+        text = SelectionReader().read(*owner);
+    } catch (const std::length_error&) {
+        return std::nullopt; // more than a text holds: Qt's reading decides
+    }
     // As Qt reads a text: a null byte at its end is not part of it.
-    if (text && text->endsWith('\0'))
-        text->chop(1);
+    if (text && text->view().ends_with('\0'))
+        *text = text->slice(0, text->size() - 1);
     return text;
 }
 
 #else
 
-std::optional<QByteArray> ReadOtherProgramsClipboardAsUtf8()
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 {
     return std::nullopt;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
+#include "catalogue/Text.h"
 
 #include <optional>
 
 // The clipboard's text as its owner offers it in UTF-8, read straight from the X server on a
 // connection of this program's own, so that a large text is not turned into UTF-16 first. Nothing
 // unless the program runs on X, another program owns the clipboard and hands over its text as UTF-8
-// in time; the caller then reads the clipboard as Qt does.
-std::optional<QByteArray> ReadOtherProgramsClipboardAsUtf8();
+// in time; the caller then reads the clipboard as Qt does. The parts are received straight into the
+// text returned, so that the table may keep it as it is.
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8();

@@ -39,3 +39,130 @@ CellRange ReadTabularText(std::string_view text)
                     });
     return rows;
 }
+
+namespace {
+
+constexpr std::size_t Block = 64;
+
+// Which of 64 bytes separate cells (tab, line feed, carriage return) and which are quotes, a bit each.
+struct BlockMasks {
+    std::uint64_t separators = 0;
+    std::uint64_t quotes = 0;
+};
+
+BlockMasks Classify(const char* block) noexcept
+{
+    BlockMasks masks;
+#ifdef __SSE2__
+    const __m128i tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r'), quote = _mm_set1_epi8('"');
+    for (std::size_t part = 0; part < Block / 16; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + part * 16));
+        const __m128i separators =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
+                         _mm_cmpeq_epi8(bytes, carriageReturn));
+        masks.separators |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(separators)))
+                            << (part * 16);
+        masks.quotes |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))))
+            << (part * 16);
+    }
+#else
+    for (std::size_t i = 0; i < Block; ++i) {
+        const char c = block[i];
+        masks.separators |= static_cast<std::uint64_t>(c == '\t' || c == '\n' || c == '\r') << i;
+        masks.quotes |= static_cast<std::uint64_t>(c == '"') << i;
+    }
+#endif
+    return masks;
+}
+
+} // namespace
+
+std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows, std::size_t columns,
+                                              std::size_t maxCellBytes)
+{
+    const std::size_t size = text.size();
+    // Room above the text's end for the ends of the cells its last row lacks.
+    if (size == 0 || columns == 0 || maxRows == 0 || size > UINT32_MAX - columns)
+        return std::nullopt;
+    PlainRows plain;
+    const std::size_t stride = columns + 1;
+    std::vector<std::uint32_t>& bounds = plain.bounds;
+    // A guess at the rows, bounded by the limit; past it the store grows as a vector does.
+    bounds.reserve(std::min(maxRows, size / 32 + 1) * stride);
+
+    std::size_t column = 0;
+    std::size_t cellBegin = 0;
+    std::size_t alsoBreak = SIZE_MAX; // the line feed of a carriage return's pair
+    bool inRow = true;
+    std::uint32_t* row = nullptr; // this row's bounds
+    const auto beginRow = [&](std::size_t at) {
+        if (plain.rows == maxRows)
+            return false;
+        bounds.resize(bounds.size() + stride);
+        row = bounds.data() + bounds.size() - stride;
+        row[0] = static_cast<std::uint32_t>(at);
+        column = 0;
+        return true;
+    };
+    const auto endRow = [&] {
+        const std::size_t cells = std::min(column + 1, columns);
+        plain.width = std::max(plain.width, cells);
+        for (std::size_t c = cells; c < columns; ++c)
+            row[1 + c] = row[c] + 1;
+        ++plain.rows;
+    };
+    // Ends the cell at `end`; false when it is too long.
+    const auto endCell = [&](std::size_t end) {
+        if (end - cellBegin > maxCellBytes)
+            return false;
+        if (column < columns)
+            row[1 + column] = static_cast<std::uint32_t>(end);
+        return true;
+    };
+
+    beginRow(0);
+    std::uint64_t cellBegins = 1; // the first byte begins a cell
+    for (std::size_t from = 0; from < size; from += Block) {
+        BlockMasks masks;
+        if (from + Block <= size) {
+            masks = Classify(text.data() + from);
+        } else {
+            char last[Block] = {};
+            std::memcpy(last, text.data() + from, size - from);
+            masks = Classify(last);
+        }
+        // A quote that begins a cell may open a quoted cell: such a text is read the general way.
+        if ((masks.quotes & ((masks.separators << 1) | cellBegins)) != 0)
+            return std::nullopt;
+        cellBegins = masks.separators >> 63;
+        for (std::uint64_t bits = masks.separators; bits != 0; bits &= bits - 1) {
+            const std::size_t at = from + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (at == alsoBreak)
+                continue;
+            if (!endCell(at))
+                return std::nullopt;
+            const char separator = text[at];
+            if (separator == '\t') {
+                ++column;
+                cellBegin = at + 1;
+                continue;
+            }
+            endRow();
+            std::size_t next = at + 1;
+            if (separator == '\r' && next < size && text[next] == '\n')
+                alsoBreak = next++;
+            cellBegin = next;
+            inRow = next < size;
+            if (inRow && !beginRow(next))
+                return std::nullopt;
+        }
+    }
+    if (inRow) {
+        if (!endCell(size))
+            return std::nullopt;
+        endRow();
+    }
+    return plain;
+}
