@@ -71,6 +71,55 @@ private slots:
         QCOMPARE(rowTexts(2), (QStringList{"Book C", "Author C", "1992", "Pub C"}));
     }
 
+    void pastedRowsKeepEachCellThroughEditsUndoAndRedo_data()
+    {
+        QTest::addColumn<bool>("asUtf8");
+        QTest::newRow("as Qt text") << false;
+        QTest::newRow("as UTF-8") << true;
+    }
+    void pastedRowsKeepEachCellThroughEditsUndoAndRedo()
+    {
+        QFETCH(bool, asUtf8);
+        fill({{"Old A", "Old a", "1990", "Pub A"}, {"Old B", "Old b", "1991", "Pub B"}});
+        // A short row, one with cells past the last column and CR LF, a last one with no line break.
+        pasteAt(0, 0,
+                QStringLiteral("Война\tТолстой\t1869\tРусский вестник\nShort\n"
+                               "Wide\tw\t2001\tPub W\textra\tmore\r\nLast\tl\t2014\tPub L"),
+                asUtf8);
+        const QList<QStringList> pasted{{"Война", "Толстой", "1869", "Русский вестник"},
+                                        {"Short", "", "", ""},
+                                        {"Wide", "w", "2001", "Pub W"},
+                                        {"Last", "l", "2014", "Pub L"}};
+        QCOMPARE(form->RowCount(), 5);
+        for (int row = 0; row < pasted.size(); ++row)
+            QCOMPARE(rowTexts(row), pasted[row]);
+
+        // An edit of one cell keeps the others of its row.
+        clickCell(1, 2);
+        typeText(QStringLiteral("Ж"));
+        press(Qt::Key_Return);
+        QCOMPARE(rowTexts(2), (QStringList{"Wide", "Ж", "2001", "Pub W"}));
+        QCOMPARE(rowTexts(3), pasted[3]);
+
+        table().setFocus();
+        press(Qt::Key_Z, Qt::ControlModifier);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 3);
+        QCOMPARE(rowTexts(0), (QStringList{"Old A", "Old a", "1990", "Pub A"}));
+        QCOMPARE(rowTexts(1), (QStringList{"Old B", "Old b", "1991", "Pub B"}));
+        press(Qt::Key_Y, Qt::ControlModifier);
+        for (int row = 0; row < pasted.size(); ++row)
+            QCOMPARE(rowTexts(row), pasted[row]);
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowTexts(2), (QStringList{"Wide", "Ж", "2001", "Pub W"}));
+
+        // Pasted over the first two columns only, the rows keep their other cells.
+        pasteAt(0, 0, QStringLiteral("x1\ty1\nx2\n"), asUtf8);
+        QCOMPARE(rowTexts(0), (QStringList{"x1", "y1", "1869", "Русский вестник"}));
+        QCOMPARE(rowTexts(1), (QStringList{"x2", "", "", ""}));
+        QCOMPARE(rowTexts(2), (QStringList{"Wide", "Ж", "2001", "Pub W"}));
+    }
+
     void pastedCellsPastTheLimitWriteNothing_data()
     {
         QTest::addColumn<QString>("pasted");

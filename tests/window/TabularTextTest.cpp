@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -92,6 +94,117 @@ TEST(WriteTabularTextTest, ReadsBackAsTheSameCells)
 
     for (const CellRange& edge : {CellRange{{"a"}, {""}, {""}}, CellRange{{""}}, CellRange{{"\"x\"y"}}})
         EXPECT_EQ(ReadTabularText(WriteTabularText(edge)), edge);
+}
+
+// The cells a plain reading found, as many a row as its widest row has.
+CellRange PlainCells(std::string_view text, const PlainRows& plain, std::size_t columns)
+{
+    CellRange rows;
+    for (std::size_t row = 0; row < plain.rows; ++row) {
+        const std::uint32_t* bounds = plain.bounds.data() + row * (columns + 1);
+        CellRow& cells = rows.emplace_back();
+        for (std::size_t column = 0; column < plain.width; ++column) {
+            const std::size_t begin = column == 0 ? bounds[0] : bounds[column] + 1;
+            const std::size_t end = bounds[column + 1];
+            cells.push_back(end > begin ? std::string(text.substr(begin, end - begin)) : std::string());
+        }
+    }
+    return rows;
+}
+
+// The same cells as the general reading gives them, cut to `columns` and filled up to `width`.
+CellRange GeneralCells(std::string_view text, std::size_t columns, std::size_t width)
+{
+    CellRange rows = ReadTabularText(text);
+    for (CellRow& row : rows)
+        row.resize(std::min(columns, width));
+    return rows;
+}
+
+void ExpectSameCells(std::string_view text, std::size_t columns = 4)
+{
+    const std::optional<PlainRows> plain = ReadPlainTabularText(text, 1000, columns, 1000);
+    ASSERT_TRUE(plain.has_value()) << testing::PrintToString(text);
+    EXPECT_EQ(PlainCells(text, *plain, columns), GeneralCells(text, columns, plain->width))
+        << testing::PrintToString(text);
+    const CellRange general = ReadTabularText(text);
+    std::size_t widest = 0;
+    for (const CellRow& row : general)
+        widest = std::max(widest, std::min(row.size(), columns));
+    EXPECT_EQ(plain->width, widest) << testing::PrintToString(text);
+}
+
+TEST(ReadPlainTabularTextTest, FindsTheCellsTheGeneralReadingFinds)
+{
+    for (const std::string_view text :
+         {"a\tb\nc\td", "Война\tи\tмир\t1869\r\nАнна\tКаренина\r\n", "a\rb\r\rc", "a\n\n\n", "\n", "\t\n",
+          "a\tb\tc\td\te\tf\nx\ty\n", "a\"b\tc\"\t\nx\"", "last\t\tcell", "\r\n\r\n"})
+        ExpectSameCells(text);
+    ExpectSameCells("a\tb\tc\nd\te\n", 2);
+
+    // Many rows of cells of every length, so that rows and cells begin anywhere in a block.
+    std::string rows;
+    for (int row = 0; row < 300; ++row) {
+        for (int column = 0; column < 5; ++column)
+            rows += std::string(static_cast<std::size_t>((row * 7 + column * 3) % 40),
+                                static_cast<char>('a' + column)) +
+                    std::to_string(row) +
+                    (column < 4     ? "\t"
+                     : row % 3 == 0 ? "\r\n"
+                                    : "\n");
+    }
+    ExpectSameCells(rows);
+}
+
+TEST(ReadPlainTabularTextTest, LeavesToTheGeneralReadingWhatNeedsIt)
+{
+    struct Refused {
+        const char* why;
+        std::string_view text;
+        std::size_t maxRows;
+    };
+    for (const Refused& refused : {
+             Refused{"a quote begins the text", "\"a\tb\"\tc", 10},
+             Refused{"a quote begins a cell after a tab", "a\t\"b\nc\"", 10},
+             Refused{"a quote begins a row after CR LF", "a\r\n\"b\"", 10},
+             Refused{"a quote begins a cell past the last column", "a\tb\tc\td\t\"e\nf\"\n", 10},
+             Refused{"a cell is too long", "abc\tfour\n", 10},
+             Refused{"the last cell is too long", "abc\tfour", 10},
+             Refused{"a cell past the last column is too long", "a\tb\tc\td\tlong!\n", 10},
+             Refused{"more rows than the limit", "a\nb\nc", 2},
+             Refused{"no limit for rows", "a\n", 0},
+             Refused{"nothing", "", 10},
+         })
+        EXPECT_FALSE(ReadPlainTabularText(refused.text, refused.maxRows, 4, 3).has_value()) << refused.why;
+    // At the limits, and a line break that ends the text adds no row.
+    const std::optional<PlainRows> full = ReadPlainTabularText("abc\tdef\r\nghi\r\n", 2, 4, 3);
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ(full->rows, 2U);
+}
+
+TEST(ReadPlainTabularTextTest, ReadsSeparatorsAndQuotesAtEveryPlaceAcrossBlockEdges)
+{
+    // Letters of one and two bytes; each mark written over them at every place up to past the second
+    // block edge, so that a line break of two bytes is split by an edge and a quote at a cell's start
+    // lies just past one.
+    std::string filler;
+    while (filler.size() < 200)
+        filler += "ab\xD0\x96"
+                  "cdefg";
+    for (const std::string_view mark : {"\t", "\n", "\r", "\r\n", "\t\t", "\n\r\n", "x\"y"}) {
+        for (std::size_t at = 0; at < 140; ++at) {
+            std::string text = filler;
+            text.replace(at, mark.size(), mark);
+            ExpectSameCells(text);
+        }
+    }
+    for (const std::string_view mark : {"\t\"q\"", "\n\"q\"", "\r\n\"q\"", "\r\"q\""}) {
+        for (std::size_t at = 0; at < 140; ++at) {
+            std::string text = filler;
+            text.replace(at, mark.size(), mark);
+            EXPECT_FALSE(ReadPlainTabularText(text, 1000, 4, 1000).has_value()) << "quote after " << at;
+        }
+    }
 }
 
 } // namespace
