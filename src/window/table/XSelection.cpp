@@ -9,12 +9,10 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -25,8 +23,10 @@ namespace {
 constexpr std::chrono::milliseconds AnswerTimeout{1000};
 // How much of a property one request reads, in 32-bit units: 4 MB.
 constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
-// The most room taken ahead for a text that comes in parts, whatever size its owner announces.
-constexpr std::size_t MostReserved = std::size_t{1} << 27;
+// The room taken ahead for a text that comes in parts: owners announce less than they send, and a
+// text that outgrows its room is copied. Only the pages written are ever made real, so the room costs
+// address space, not memory; a larger text still grows, by copying.
+constexpr std::size_t ReservedForParts = std::size_t{1} << 27;
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -145,12 +145,7 @@ private:
                 return false;
             type = reply->type;
             if (type == incr_ && reply->format == 32) {
-                // Its value is at least the text's size: room for it at once, within reason.
-                if (xcb_get_property_value_length(reply.get()) >= 4) {
-                    std::uint32_t size = 0;
-                    std::memcpy(&size, xcb_get_property_value(reply.get()), sizeof size);
-                    text.reserve(std::min<std::size_t>(size, MostReserved));
-                }
+                text.reserve(ReservedForParts);
                 return reply->bytes_after == 0;
             }
             if (type != XCB_NONE && reply->format != 8)
