@@ -94,6 +94,48 @@ TEST(Utf8Test, TellsTextQtReadsWithoutLossFromAnyOther)
     }
 }
 
+TEST(Utf8Test, TellsTextInLongRunsAsByteByByte)
+{
+    // Every run of up to four bytes from the edges of UTF-8's ranges, written where a run read many
+    // bytes at a time is split (across the 32- and 64-byte edges and at the very end) of an otherwise
+    // valid text of one-, two- and three-byte letters; the answer must be the byte-by-byte one, and
+    // agree with Qt's decoder.
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                   0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    std::string filler;
+    while (filler.size() < 90)
+        filler += "ab\xD0\x96\xE2\x82\xAC";
+    filler.resize(91); // whole letters
+    std::size_t checked = 0, valid = 0;
+    for (const unsigned char a : edges)
+        for (const unsigned char b : edges)
+            for (const unsigned char c : edges)
+                for (const unsigned char d : edges) {
+                    const char run[] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                                        static_cast<char>(d)};
+                    for (const std::size_t at : {std::size_t{30}, std::size_t{63}, std::size_t{86}}) {
+                        std::string text = filler.substr(0, at) + std::string(run, 4);
+                        if (at != 86)
+                            text += "xyz";
+                        const bool expected = IsUtf8Bytewise(text);
+                        ASSERT_EQ(IsUtf8(text), expected) << testing::PrintToString(text);
+                        valid += expected;
+                        ++checked;
+                    }
+                }
+    // Both answers come up, and the byte-by-byte one is Qt's.
+    EXPECT_GT(valid, 0U);
+    EXPECT_LT(valid, checked);
+    for (const std::string_view text :
+         {std::string_view("\xE2\x82\xAC\xF0\x9F\x98\x80"), std::string_view("\xF4\x90\x80\x80"),
+          std::string_view("\xED\xA0\x80"), std::string_view("\xC3")}) {
+        const std::string long_text = filler + std::string(text);
+        const QByteArray bytes(long_text.data(), static_cast<qsizetype>(long_text.size()));
+        EXPECT_EQ(IsUtf8(long_text), QString::fromUtf8(bytes).toUtf8() == bytes)
+            << testing::PrintToString(text);
+    }
+}
+
 TEST(Utf8Test, CountsTheUtf16UnitsAUtf8TextBecomes)
 {
     for (const QString& text : {QString(), QStringLiteral("Война"), QStringLiteral("a😀b"),

@@ -20,6 +20,8 @@
 // Whether bytes are UTF-8 as Qt's decoder reads it without loss: no stray or missing continuation
 // byte, no overlong form, no surrogate's code, nothing past U+10FFFF.
 [[nodiscard]] bool IsUtf8(std::string_view bytes) noexcept;
+// The same, a byte at a time, whatever the processor can do.
+[[nodiscard]] bool IsUtf8Bytewise(std::string_view bytes) noexcept;
 
 // How many UTF-16 code units a UTF-8 text (or the program's own, which may hold a lone surrogate's
 // three bytes) becomes: a character beyond the first plane is two.
