@@ -575,16 +575,19 @@ void ShowScenario(Bench& bench, long long count)
             return ms;
         };
         firsts.push_back(clickShow());
-        const auto check = [&](const std::string& floor) {
+        const auto check = [&](std::string_view floor) {
             const Shown shown = program.state();
             const TitlesSeen seen = SeeTitles(floor);
             return shown.rows == count && shown.messages == 0 && shown.listed == seen.count &&
                    shown.firstTitle == seen.first && shown.lastTitle == seen.last;
         };
-        std::string floor;
+        // A floor of its own each run, whose first pass writes its titles into fresh memory as the
+        // program's first Show does; the later ones reuse it, as a repeated Show may.
+        TightShow tight;
+        std::string_view floor;
         for (int pass = 0; pass < 4; ++pass) {
             const long long start = Now();
-            floor = RecentTitlesOfText(whole, Years);
+            floor = tight.recentTitles(whole, Years);
             (pass == 0 ? firstFloors : floors).push_back(static_cast<double>(Now() - start) / 1e6);
         }
         // The floor itself is checked against a search for each separator in turn.

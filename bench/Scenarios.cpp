@@ -136,19 +136,13 @@ void PasteParts(Window& window, const std::vector<QString>& parts)
 }
 
 // The listed titles agree with the floor's: as many, the same first and last.
-bool SameTitles(const ResultModel& result, const std::string& floor)
+bool SameTitles(const ResultModel& result, std::string_view floor)
 {
-    const auto count = static_cast<int>(std::count(floor.begin(), floor.end(), '\r'));
-    if (result.rowCount() != count)
+    const TitlesSeen seen = SeeTitles(floor);
+    if (result.rowCount() != seen.count)
         return false;
-    if (count == 0)
-        return true;
-    const std::string first = floor.substr(0, floor.find('\r'));
-    const std::size_t lastStart = floor.rfind('\r', floor.size() - 2);
-    const std::string last =
-        floor.substr(lastStart == std::string::npos ? 0 : lastStart + 1,
-                     floor.size() - 1 - (lastStart == std::string::npos ? 0 : lastStart + 1));
-    return ToUtf8(result.title(0)) == first && ToUtf8(result.title(count - 1)) == last;
+    return seen.count == 0 || (ToUtf8(result.title(0)) == seen.first &&
+                               ToUtf8(result.title(result.rowCount() - 1)) == seen.last);
 }
 
 void Report(const char* work, long long size, const char* unit, double value, const char* floorName,
@@ -168,8 +162,10 @@ void Show(long long rows)
     PasteParts(window, parts);
     window.form->Edit1->setText(QStringLiteral("15"));
     const double first = Milliseconds([&] { window.clickShow(); });
-    std::string floor;
-    const double firstFloor = Milliseconds([&] { floor = RecentTitlesOfText(whole, 15); });
+    // A floor of its own, whose first pass writes its titles into fresh memory as the first Show does.
+    TightShow tight;
+    std::string_view floor;
+    const double firstFloor = Milliseconds([&] { floor = tight.recentTitles(whole, 15); });
     // The floor itself is checked against a search for each separator in turn.
     const bool right = window.messages == 0 && window.model().rowCount() == rows &&
                        floor == RecentTitlesOfTextByMemchr(whole, 15) &&
@@ -179,7 +175,7 @@ void Show(long long rows)
     Report("first Show", rows, "ms", first, "one tight pass over the text: check years, collect titles",
            firstFloor, million ? 4 : 0, right);
     const double repeated = MedianMilliseconds(5, [&] { window.clickShow(); });
-    const double repeatedFloor = MedianMilliseconds(5, [&] { floor = RecentTitlesOfText(whole, 15); });
+    const double repeatedFloor = MedianMilliseconds(5, [&] { floor = tight.recentTitles(whole, 15); });
     Report("repeated Show", rows, "ms", repeated, "the same pass, repeated", repeatedFloor, million ? 3 : 0,
            right && SameTitles(window.form->Label1->result(), floor));
 }
