@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -23,6 +24,18 @@ struct CheckedNumber {
 CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string_view lengthMessage,
                           std::string_view numberMessage)
 {
+    // Four ASCII digits, a year as typed, are read at once, without counting characters.
+    if (length == 4 && text.size() == 4) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, text.data(), sizeof word);
+        // Each byte a digit: below 0x80, at least '0' (no borrow sets its top bit) and at most '9'
+        // (adding 0x46 does not reach 0x80); a borrow or carry across bytes comes only from a byte
+        // that fails already.
+        if (((word | (word - 0x30303030U) | (word + 0x46464646U)) & 0x80808080U) == 0) {
+            const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+            return {(d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0'), {}};
+        }
+    }
     if (CountCharacters(text) != length)
         return {std::nullopt, lengthMessage};
     // A valid text whose value is 404 is a number like any other: taking 404 as "not a number" would
@@ -43,13 +56,14 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
     // is held across one, and the loop stops if the list was cut short meanwhile.
     for (std::size_t i = 0; i < books.size() && i < static_cast<std::size_t>(dataRows); ++i) {
         const int row = static_cast<int>(i) + 1;
+        RowTexts texts = window.CellsOfRow(row);
         TBooks& book = books[i];
-        book.Title = window.Cell(0, row);
-        book.Author = window.Cell(1, row);
-        const auto year = CheckNumber(window.Cell(2, row), 4, YearLengthMessage, YearNumberMessage);
+        book.Title = std::move(texts.title);
+        book.Author = std::move(texts.author);
+        const auto year = CheckNumber(texts.year, 4, YearLengthMessage, YearNumberMessage);
         // A rejected year must not leave the year of an earlier run in place.
         book.Year = year.value.value_or(0);
-        book.Publisher = window.Cell(3, row);
+        book.Publisher = std::move(texts.publisher);
         if (!year.value)
             window.ShowYearMessage(row, year.message);
     }
@@ -84,26 +98,16 @@ std::ostream& operator<<(std::ostream& out, const TTitleList& titles)
     return out << titles.text();
 }
 
-TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window)
+TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window, TTitleList room)
 {
+    TTitleList titles = std::move(room);
+    titles.clear();
     const auto years = CheckNumber(window.YearsText(), 2, YearsLengthMessage, YearsNumberMessage);
     if (!years.value) {
         window.ShowMessage(years.message);
-        return {};
+        return titles;
     }
     const std::int32_t threshold = ReferenceYear - *years.value;
-
-    // The titles' size first, so that the text is written once where it stays.
-    std::size_t size = 0;
-    std::size_t count = 0;
-    for (const TBooks& book : books) {
-        if (book.Year >= threshold) {
-            size += book.Title.size() + 1;
-            ++count;
-        }
-    }
-    TTitleList titles;
-    titles.reserve(size, count);
     for (const TBooks& book : books)
         if (book.Year >= threshold)
             titles.append(book.Title.view());

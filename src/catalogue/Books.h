@@ -49,6 +49,12 @@ public:
 
     // Room for titles of `bytes` in all, carriage returns included.
     void reserve(std::size_t bytes, std::size_t titles);
+    // Drops every title, keeping the room they took.
+    void clear() noexcept
+    {
+        text_.clear();
+        ends_.clear();
+    }
     void append(std::string_view title);
 
     // Every title followed by a carriage return.
@@ -73,7 +79,9 @@ private:
 };
 
 // The titles of the books published in ReferenceYear - N or later, in list order; N is read from the
-// window's years field. A rejected years text shows a message and gives no titles.
-[[nodiscard]] TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window);
+// window's years field. A rejected years text shows a message and gives no titles. They are written
+// into the memory of `room`, whose titles are dropped: given the list of the last run, a run over
+// about as many books writes where that one did, instead of touching new memory.
+[[nodiscard]] TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window, TTitleList room = {});
 
 } // namespace catalogue

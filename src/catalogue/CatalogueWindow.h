@@ -7,6 +7,11 @@
 
 namespace catalogue {
 
+// The four texts of a data row of the book table, in the table's column order.
+struct RowTexts {
+    Text title, author, year, publisher;
+};
+
 // What the book logic needs of the window that holds the book table and the years field. The window
 // implements it; tests implement it with a plain table of texts. All texts are UTF-8.
 class CatalogueWindow {
@@ -18,6 +23,12 @@ public:
     // Text of a cell, columns 0 to 3; a cell that was never written is empty. Text still being typed
     // into a cell counts as that cell's text.
     [[nodiscard]] virtual Text Cell(int column, int row) const = 0;
+    // The four cells of data row `row` at once; a window that keeps a row's texts together gives them
+    // for the price of one.
+    [[nodiscard]] virtual RowTexts CellsOfRow(int row) const
+    {
+        return {Cell(0, row), Cell(1, row), Cell(2, row), Cell(3, row)};
+    }
     // Current text of the years field.
     [[nodiscard]] virtual std::string YearsText() const = 0;
     // Shows a modal message and returns once the user has closed it.

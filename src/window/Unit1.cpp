@@ -275,7 +275,8 @@ void TForm1::Button3Click()
     yearMessages_ = 0;
     skipYearMessages_ = false;
     catalogue::LoadBooks(*this, catalogue::Books);
-    Label1->setTitles(catalogue::FilterBooks(catalogue::Books, *this));
+    spareTitles_ =
+        Label1->setTitles(catalogue::FilterBooks(catalogue::Books, *this, std::move(spareTitles_)));
 }
 
 int TForm1::RowCount() const
@@ -286,6 +287,11 @@ int TForm1::RowCount() const
 catalogue::Text TForm1::Cell(int column, int row) const
 {
     return StringGrid1->cells().cell(column, row - 1);
+}
+
+catalogue::RowTexts TForm1::CellsOfRow(int row) const
+{
+    return StringGrid1->cells().rowCells(row - 1);
 }
 
 std::string TForm1::YearsText() const

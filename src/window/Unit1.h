@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/Books.h"
 #include "catalogue/CatalogueWindow.h"
 #include "window/MessageBox.h"
 
@@ -48,6 +49,7 @@ public:
 
     [[nodiscard]] int RowCount() const override;
     [[nodiscard]] catalogue::Text Cell(int column, int row) const override;
+    [[nodiscard]] catalogue::RowTexts CellsOfRow(int row) const override;
     [[nodiscard]] std::string YearsText() const override;
     void ShowMessage(std::string_view text) override;
     void ShowYearMessage(int row, std::string_view text) override;
@@ -85,4 +87,6 @@ private:
     // Within one Show: how many year messages were shown; whether the user chose to skip the rest.
     int yearMessages_ = 0;
     bool skipYearMessages_ = false;
+    // The titles shown before the last Show, whose memory the next Show writes its titles into.
+    catalogue::TTitleList spareTitles_;
 };

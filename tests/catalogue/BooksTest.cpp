@@ -248,6 +248,28 @@ TEST(FilterBooksTest, ATitleWithLineBreaksStaysOneTitle)
     EXPECT_EQ(titles[3], "");
 }
 
+// The memory of the last run's titles is written into; nothing of those titles stays, whether the new
+// ones are fewer, more or none after a rejected years text.
+TEST(FilterBooksTest, WritesIntoTheRoomGivenWithNothingLeftOfItsTitles)
+{
+    const TBookList books{{"Новая", "", "", 2010}, {"Old", "", "", 1990}, {"Last", "", "", 2014}};
+    FakeWindow window;
+    window.years = "10";
+    const TTitleList longer("Прежнее длинное название\rSecond\rThird\rFourth\r");
+    const TTitleList shorter("X\r");
+
+    for (const TTitleList& room : {longer, shorter}) {
+        const TTitleList titles = FilterBooks(books, window, room);
+        EXPECT_EQ(titles, "Новая\rLast\r");
+        ASSERT_EQ(titles.size(), 2U);
+        EXPECT_EQ(titles[0], "Новая");
+        EXPECT_EQ(titles[1], "Last");
+    }
+    window.years = "1";
+    EXPECT_TRUE(FilterBooks(books, window, longer).empty());
+    EXPECT_EQ(FilterBooks(books, window, longer), "");
+}
+
 TEST(TitleListTest, ReadsTitlesThatEachEndAtACarriageReturn)
 {
     struct Case {

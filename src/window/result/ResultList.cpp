@@ -42,9 +42,9 @@ ResultList::ResultList(QWidget* parent) : QListView(parent), result_(new ResultM
     addCommand(QStringLiteral("Выделить всё"), QKeySequence::SelectAll, &ResultList::selectAll);
 }
 
-void ResultList::setTitles(catalogue::TTitleList titles)
+catalogue::TTitleList ResultList::setTitles(catalogue::TTitleList titles)
 {
-    result_->setTitles(std::move(titles), font());
+    return result_->setTitles(std::move(titles), font());
 }
 
 void ResultList::copy()

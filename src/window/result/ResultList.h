@@ -15,8 +15,8 @@ public:
     explicit ResultList(QWidget* parent = nullptr);
 
     [[nodiscard]] const ResultModel& result() const { return *result_; }
-    // Shows the titles the book logic listed.
-    void setTitles(catalogue::TTitleList titles);
+    // Shows the titles the book logic listed; gives back the ones it showed before.
+    catalogue::TTitleList setTitles(catalogue::TTitleList titles);
     // Copies the selected titles, whole, one per line; a title that holds a line break, a tab or a
     // quote is quoted as spreadsheets read it, so that it stays one.
     void copy();

@@ -82,7 +82,7 @@ QStringList ResultModel::titles() const
     return all;
 }
 
-void ResultModel::setTitles(catalogue::TTitleList titles, const QFont& font)
+catalogue::TTitleList ResultModel::setTitles(catalogue::TTitleList titles, const QFont& font)
 {
     const QFontMetrics metrics(font);
     if (narrowAdvances_.empty() || font != measuredFont_)
@@ -101,16 +101,25 @@ void ResultModel::setTitles(catalogue::TTitleList titles, const QFont& font)
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view line = titles[i];
         const auto bytes = static_cast<long long>(std::min(line.size(), shownBytes));
-        if (bytes * widestPerByte_ <= widest && !HasWideCharacters(line.substr(0, shownBytes)))
-            continue;
+        if (bytes * widestPerByte_ <= widest) {
+            if (!HasWideCharacters(line.substr(0, shownBytes)))
+                continue;
+        } else if (line.size() <= static_cast<std::size_t>(MaxShownCharacters)) {
+            const int width = narrowLineWidth(line);
+            if (width >= 0) {
+                widest = std::max(widest, width);
+                continue;
+            }
+        }
         widest = std::max(widest, lineWidth(line, metrics));
     }
 
     beginResetModel();
-    titles_ = std::move(titles);
+    std::swap(titles_, titles);
     // The margin is the one the item delegate draws the text with.
     itemSize_ = QSize(widest + 2 * metrics.averageCharWidth(), metrics.height() + 2);
     endResetModel();
+    return titles;
 }
 
 void ResultModel::measureFont(const QFont& font, const QFontMetrics& metrics)
@@ -145,6 +154,35 @@ int ResultModel::advance(char32_t code, const QFontMetrics& metrics)
     if (known < 0)
         known = static_cast<std::int16_t>(std::max(0, metrics.horizontalAdvance(QChar(code))));
     return known;
+}
+
+int ResultModel::narrowLineWidth(std::string_view line) const noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t size = line.size();
+    const std::int16_t* advances = narrowAdvances_.data();
+    int width = 0;
+    int unknown = 0; // below zero once an advance not yet measured was added
+    for (std::size_t i = 0; i < size;) {
+        const unsigned lead = bytes[i];
+        unsigned code = lead;
+        if (lead < 0x80) {
+            if (lead == '\r' || lead == '\n')
+                return -1;
+            ++i;
+        } else if (lead >= 0xC0 && lead < 0xE0 && i + 1 < size) {
+            code = ((lead & 0x1FU) << 6) | (bytes[i + 1] & 0x3FU);
+            i += 2;
+        } else if (lead < 0xC0) {
+            ++i;
+        } else {
+            return -1;
+        }
+        const int advance = advances[code];
+        unknown |= advance;
+        width += advance;
+    }
+    return unknown < 0 ? -1 : width;
 }
 
 int ResultModel::lineWidth(std::string_view line, const QFontMetrics& metrics)

@@ -25,8 +25,9 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
-    // Takes the titles, to be measured in `font`.
-    void setTitles(catalogue::TTitleList titles, const QFont& font);
+    // Takes the titles, to be measured in `font`; gives back the ones it showed, whose memory the
+    // next titles may be written into.
+    catalogue::TTitleList setTitles(catalogue::TTitleList titles, const QFont& font);
     // Titles that each end with a carriage return, none holding one.
     void setTitles(std::string_view joined, const QFont& font)
     {
@@ -42,6 +43,9 @@ private:
     // every line in full would cost far more than showing the list, and the sum is at least as wide
     // but for kerning.
     [[nodiscard]] int lineWidth(std::string_view line, const QFontMetrics& metrics);
+    // The same for a line of at most MaxShownCharacters bytes, all of one- and two-byte characters
+    // already measured and none a line break: the usual title, in one tight loop. -1 for any other.
+    [[nodiscard]] int narrowLineWidth(std::string_view line) const noexcept;
     [[nodiscard]] int advance(char32_t code, const QFontMetrics& metrics);
     [[nodiscard]] int narrowAdvance(char32_t code, const QFontMetrics& metrics);
     void measureFont(const QFont& font, const QFontMetrics& metrics);

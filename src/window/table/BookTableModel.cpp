@@ -116,6 +116,14 @@ catalogue::Text BookTableModel::cell(int column, int dataRow) const
     return rows_[static_cast<std::size_t>(dataRow)].cell(column);
 }
 
+catalogue::RowTexts BookTableModel::rowCells(int dataRow) const
+{
+    if (dataRow < 0 || dataRow >= dataRows_)
+        return {};
+    const Row& row = rows_[static_cast<std::size_t>(dataRow)];
+    return {row.cell(0), row.cell(1), row.cell(2), row.cell(3)};
+}
+
 std::string_view BookTableModel::cellText(int column, int dataRow) const
 {
     if (dataRow < 0 || dataRow >= dataRows_ || column < 0 || column >= ColumnCount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueWindow.h"
 #include "catalogue/Text.h"
 
 #include <QAbstractTableModel>
@@ -86,6 +87,8 @@ public:
     // The text of a shown cell; empty for any other position. The view is valid until the table changes.
     [[nodiscard]] catalogue::Text cell(int column, int dataRow) const;
     [[nodiscard]] std::string_view cellText(int column, int dataRow) const;
+    // The four texts of a shown row at once; empty ones for any other row.
+    [[nodiscard]] catalogue::RowTexts rowCells(int dataRow) const;
     // The texts the store holds for a block, shown or not; empty where nothing was ever written. With
     // them the marks of the shown years it covers.
     [[nodiscard]] CellBlock cells(int dataRow, int column, int rows, int columns) const;
