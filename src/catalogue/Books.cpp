@@ -56,14 +56,14 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
     // is held across one, and the loop stops if the list was cut short meanwhile.
     for (std::size_t i = 0; i < books.size() && i < static_cast<std::size_t>(dataRows); ++i) {
         const int row = static_cast<int>(i) + 1;
-        RowTexts texts = window.CellsOfRow(row);
         TBooks& book = books[i];
-        book.Title = std::move(texts.title);
-        book.Author = std::move(texts.author);
-        const auto year = CheckNumber(texts.year, 4, YearLengthMessage, YearNumberMessage);
-        // A rejected year must not leave the year of an earlier run in place.
-        book.Year = year.value.value_or(0);
-        book.Publisher = std::move(texts.publisher);
+        // The publisher is read with the rest whether or not the year is accepted.
+        const Text yearText = window.ReadRow(row, book.Title, book.Author, book.Publisher);
+        const auto year = CheckNumber(yearText, 4, YearLengthMessage, YearNumberMessage);
+        // A rejected year must not leave the year of an earlier run in place. A record that holds its
+        // row already is not written at all.
+        if (const std::int32_t value = year.value.value_or(0); book.Year != value)
+            book.Year = value;
         if (!year.value)
             window.ShowYearMessage(row, year.message);
     }

@@ -71,6 +71,8 @@ public:
     {
         return titles.text() == text;
     }
+    // The same titles: the same text, divided the same way.
+    friend bool operator==(const TTitleList& a, const TTitleList& b) = default;
     friend std::ostream& operator<<(std::ostream& out, const TTitleList& titles);
 
 private:

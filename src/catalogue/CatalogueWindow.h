@@ -7,11 +7,6 @@
 
 namespace catalogue {
 
-// The four texts of a data row of the book table, in the table's column order.
-struct RowTexts {
-    Text title, author, year, publisher;
-};
-
 // What the book logic needs of the window that holds the book table and the years field. The window
 // implements it; tests implement it with a plain table of texts. All texts are UTF-8.
 class CatalogueWindow {
@@ -23,11 +18,15 @@ public:
     // Text of a cell, columns 0 to 3; a cell that was never written is empty. Text still being typed
     // into a cell counts as that cell's text.
     [[nodiscard]] virtual Text Cell(int column, int row) const = 0;
-    // The four cells of data row `row` at once; a window that keeps a row's texts together gives them
-    // for the price of one.
-    [[nodiscard]] virtual RowTexts CellsOfRow(int row) const
+    // The cells of data row `row` at once: its title, author and publisher written over the texts
+    // given, and its year returned. A window that keeps a row's texts together reads them for the price
+    // of one cell, and leaves a text that holds its cell already as it is.
+    [[nodiscard]] virtual Text ReadRow(int row, Text& title, Text& author, Text& publisher) const
     {
-        return {Cell(0, row), Cell(1, row), Cell(2, row), Cell(3, row)};
+        title = Cell(0, row);
+        author = Cell(1, row);
+        publisher = Cell(3, row);
+        return Cell(2, row);
     }
     // Current text of the years field.
     [[nodiscard]] virtual std::string YearsText() const = 0;

@@ -289,9 +289,10 @@ catalogue::Text TForm1::Cell(int column, int row) const
     return StringGrid1->cells().cell(column, row - 1);
 }
 
-catalogue::RowTexts TForm1::CellsOfRow(int row) const
+catalogue::Text TForm1::ReadRow(int row, catalogue::Text& title, catalogue::Text& author,
+                                catalogue::Text& publisher) const
 {
-    return StringGrid1->cells().rowCells(row - 1);
+    return StringGrid1->cells().readRow(row - 1, title, author, publisher);
 }
 
 std::string TForm1::YearsText() const

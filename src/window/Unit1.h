@@ -49,7 +49,8 @@ public:
 
     [[nodiscard]] int RowCount() const override;
     [[nodiscard]] catalogue::Text Cell(int column, int row) const override;
-    [[nodiscard]] catalogue::RowTexts CellsOfRow(int row) const override;
+    [[nodiscard]] catalogue::Text ReadRow(int row, catalogue::Text& title, catalogue::Text& author,
+                                          catalogue::Text& publisher) const override;
     [[nodiscard]] std::string YearsText() const override;
     void ShowMessage(std::string_view text) override;
     void ShowYearMessage(int row, std::string_view text) override;

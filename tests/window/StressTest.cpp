@@ -4,6 +4,7 @@
 #include "window/text/Utf8.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QMimeData>
 
 // A literal's bytes, NULs included.
@@ -284,6 +285,43 @@ private slots:
             QVERIFY(width({narrow}) < widest);
             QCOMPARE(width(lines), widest);
         }
+    }
+
+    // A model shown titles again keeps their width only when they are the same titles in the same
+    // font: the same text divided into other titles, or another font, is measured anew.
+    void resultMeasuresAgainWhatChanged()
+    {
+        const auto list = [](const QStringList& lines) {
+            catalogue::TTitleList titles;
+            for (const QString& line : lines)
+                titles.append(line.toStdString());
+            return titles;
+        };
+        const auto width = [](const ResultModel& model) {
+            return model.index(0).data(Qt::SizeHintRole).toSize().width();
+        };
+        const auto freshWidth = [&](const QStringList& lines, const QFont& font) {
+            ResultModel model;
+            model.setTitles(list(lines), font);
+            return width(model);
+        };
+        // Both joined as "W\riii\ri\r"; the first has the wide letter in its widest line.
+        const QStringList first{QStringLiteral("W\riii"), QStringLiteral("i")};
+        const QStringList second{QStringLiteral("W"), QStringLiteral("iii\ri")};
+        QFont larger;
+        larger.setPixelSize(QFontInfo(QFont()).pixelSize() * 3);
+        QVERIFY(freshWidth(first, QFont()) != freshWidth(second, QFont()));
+
+        ResultModel model;
+        model.setTitles(list(first), QFont());
+        QCOMPARE(width(model), freshWidth(first, QFont()));
+        model.setTitles(list(second), QFont());
+        QCOMPARE(width(model), freshWidth(second, QFont()));
+        model.setTitles(list(second), QFont());
+        QCOMPARE(width(model), freshWidth(second, QFont()));
+        model.setTitles(list(second), larger);
+        QCOMPARE(width(model), freshWidth(second, larger));
+        QVERIFY(width(model) > freshWidth(second, QFont()));
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <tuple>
 
 class WindowTest : public WindowFixture {
     Q_OBJECT
@@ -149,6 +150,30 @@ private slots:
         form->Button3->click();
         QCOMPARE(messages, QStringList{YearLength});
         QVERIFY(result().isEmpty());
+    }
+
+    // A Show after another reads every cell changed between them, a text of the same length as the
+    // one it replaced too, and an undone change as well; rows left alone are listed as before.
+    void showAgainReadsWhatChangedSince()
+    {
+        fill({{"Один", "a", "2010", "p"}, {"Два", "b", "2011", "q"}, {"Три", "c", "2012", "r"}});
+        show("10");
+        QCOMPARE(result(), (QStringList{"Один", "Два", "Три"}));
+
+        for (const auto& [column, row, text] : {std::tuple{0, 0, "Пять"}, std::tuple{2, 1, "1990"}}) {
+            clickCell(column, row);
+            typeText(text);
+            press(Qt::Key_Return);
+        }
+        show("10");
+        QCOMPARE(result(), (QStringList{"Пять", "Три"}));
+
+        table().setFocus();
+        press(Qt::Key_Z, Qt::ControlModifier);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        show("10");
+        QCOMPARE(result(), (QStringList{"Один", "Два", "Три"}));
+        QVERIFY(messages.isEmpty());
     }
 
     void rowCountKeepsTheHeaderAndTheTextsOfRemovedRows()

@@ -85,6 +85,23 @@ QStringList ResultModel::titles() const
 catalogue::TTitleList ResultModel::setTitles(catalogue::TTitleList titles, const QFont& font)
 {
     const QFontMetrics metrics(font);
+    // The titles shown, in the font they were measured in, measure the same again: a Show repeated over
+    // an unchanged table compares them instead.
+    const bool measured = !narrowAdvances_.empty() && font == measuredFont_ && titles == titles_;
+    if (!measured)
+        widest_ = widestLine(titles, font, metrics);
+
+    beginResetModel();
+    std::swap(titles_, titles);
+    // The margin is the one the item delegate draws the text with.
+    itemSize_ = QSize(widest_ + 2 * metrics.averageCharWidth(), metrics.height() + 2);
+    endResetModel();
+    return titles;
+}
+
+int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& font,
+                            const QFontMetrics& metrics)
+{
     if (narrowAdvances_.empty() || font != measuredFont_)
         measureFont(font, metrics);
 
@@ -113,13 +130,7 @@ catalogue::TTitleList ResultModel::setTitles(catalogue::TTitleList titles, const
         }
         widest = std::max(widest, lineWidth(line, metrics));
     }
-
-    beginResetModel();
-    std::swap(titles_, titles);
-    // The margin is the one the item delegate draws the text with.
-    itemSize_ = QSize(widest + 2 * metrics.averageCharWidth(), metrics.height() + 2);
-    endResetModel();
-    return titles;
+    return widest;
 }
 
 void ResultModel::measureFont(const QFont& font, const QFontMetrics& metrics)

@@ -23,6 +23,14 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    // Asked for every row each time the list lays itself out: answered without the virtual calls of
+    // the general check.
+    [[nodiscard]] QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
+    {
+        return row >= 0 && column == 0 && static_cast<std::size_t>(row) < titles_.size() && !parent.isValid()
+                   ? createIndex(row, 0)
+                   : QModelIndex();
+    }
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
     // Takes the titles, to be measured in `font`; gives back the ones it showed, whose memory the
@@ -49,9 +57,13 @@ private:
     [[nodiscard]] int advance(char32_t code, const QFontMetrics& metrics);
     [[nodiscard]] int narrowAdvance(char32_t code, const QFontMetrics& metrics);
     void measureFont(const QFont& font, const QFontMetrics& metrics);
+    // The width of the widest of the titles' lines.
+    [[nodiscard]] int widestLine(const catalogue::TTitleList& titles, const QFont& font,
+                                 const QFontMetrics& metrics);
 
     catalogue::TTitleList titles_;
     QSize itemSize_;
+    int widest_ = 0; // the width of the widest of titles_' lines
     QFont measuredFont_;
     // The advances in measuredFont_ of the characters of one or two bytes (a line break's being its
     // mark's), and of the rest of the first plane, each measured when first met (-1 until then).

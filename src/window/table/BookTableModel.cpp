@@ -116,12 +116,27 @@ catalogue::Text BookTableModel::cell(int column, int dataRow) const
     return rows_[static_cast<std::size_t>(dataRow)].cell(column);
 }
 
-catalogue::RowTexts BookTableModel::rowCells(int dataRow) const
+catalogue::Text BookTableModel::readRow(int dataRow, catalogue::Text& title, catalogue::Text& author,
+                                        catalogue::Text& publisher) const
 {
-    if (dataRow < 0 || dataRow >= dataRows_)
+    if (dataRow < 0 || dataRow >= dataRows_) {
+        title = author = publisher = {};
         return {};
+    }
     const Row& row = rows_[static_cast<std::size_t>(dataRow)];
-    return {row.cell(0), row.cell(1), row.cell(2), row.cell(3)};
+    // A text that lies where the cell's bytes do is that cell: the bytes it holds stay alive, so no
+    // other text can lie there. It is left alone, which costs no count and no write.
+    const auto read = [&row](catalogue::Text& text, int column) {
+        const std::string_view cell = row.text(column);
+        if (text.size() != cell.size() || (!cell.empty() && text.data() != cell.data())) {
+            catalogue::Text fresh = row.cell(column);
+            text.swap(fresh);
+        }
+    };
+    read(title, 0);
+    read(author, 1);
+    read(publisher, 3);
+    return row.cell(YearColumn);
 }
 
 std::string_view BookTableModel::cellText(int column, int dataRow) const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalogue/CatalogueWindow.h"
 #include "catalogue/Text.h"
 
 #include <QAbstractTableModel>
@@ -87,8 +86,11 @@ public:
     // The text of a shown cell; empty for any other position. The view is valid until the table changes.
     [[nodiscard]] catalogue::Text cell(int column, int dataRow) const;
     [[nodiscard]] std::string_view cellText(int column, int dataRow) const;
-    // The four texts of a shown row at once; empty ones for any other row.
-    [[nodiscard]] catalogue::RowTexts rowCells(int dataRow) const;
+    // The texts of a shown row at once, as the book logic reads them: the title, author and publisher
+    // written over the texts given (left as they are when they hold those already), the year returned.
+    // Empty ones for any other row.
+    catalogue::Text readRow(int dataRow, catalogue::Text& title, catalogue::Text& author,
+                            catalogue::Text& publisher) const;
     // The texts the store holds for a block, shown or not; empty where nothing was ever written. With
     // them the marks of the shown years it covers.
     [[nodiscard]] CellBlock cells(int dataRow, int column, int rows, int columns) const;
