@@ -44,9 +44,10 @@ namespace {
 
 constexpr std::size_t Block = 64;
 
-// Which of 64 bytes separate cells (tab, line feed, carriage return) and which are quotes, a bit each.
+// Which of 64 bytes are tabs, line breaks (line feed or carriage return) and quotes, a bit each.
 struct BlockMasks {
-    std::uint64_t separators = 0;
+    std::uint64_t tabs = 0;
+    std::uint64_t breaks = 0;
     std::uint64_t quotes = 0;
 };
 
@@ -56,21 +57,21 @@ BlockMasks Classify(const char* block) noexcept
 #ifdef __SSE2__
     const __m128i tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r'), quote = _mm_set1_epi8('"');
+    const auto bits = [](__m128i matches, std::size_t part) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches))) << (part * 16);
+    };
     for (std::size_t part = 0; part < Block / 16; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + part * 16));
-        const __m128i separators =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
-                         _mm_cmpeq_epi8(bytes, carriageReturn));
-        masks.separators |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(separators)))
-                            << (part * 16);
-        masks.quotes |=
-            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))))
-            << (part * 16);
+        masks.tabs |= bits(_mm_cmpeq_epi8(bytes, tab), part);
+        masks.breaks |=
+            bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)), part);
+        masks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote), part);
     }
 #else
     for (std::size_t i = 0; i < Block; ++i) {
         const char c = block[i];
-        masks.separators |= static_cast<std::uint64_t>(c == '\t' || c == '\n' || c == '\r') << i;
+        masks.tabs |= static_cast<std::uint64_t>(c == '\t') << i;
+        masks.breaks |= static_cast<std::uint64_t>(c == '\n' || c == '\r') << i;
         masks.quotes |= static_cast<std::uint64_t>(c == '"') << i;
     }
 #endif
@@ -89,24 +90,26 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
     PlainRows plain;
     const std::size_t stride = columns + 1;
     std::vector<std::uint32_t>& bounds = plain.bounds;
-    // A guess at the rows, bounded by the limit; past it the store grows as a vector does.
-    bounds.reserve(std::min(maxRows, size / 32 + 1) * stride);
+    // Room for a guess at the rows, bounded by the limit; more is made as a vector grows.
+    bounds.resize(std::min(maxRows, size / 64 + 1) * stride);
 
     std::size_t column = 0;
     std::size_t cellBegin = 0;
     std::size_t alsoBreak = SIZE_MAX; // the line feed of a carriage return's pair
     bool inRow = true;
-    std::uint32_t* row = nullptr; // this row's bounds
+    std::size_t rowAt = 0; // where this row's bounds are
     const auto beginRow = [&](std::size_t at) {
         if (plain.rows == maxRows)
             return false;
-        bounds.resize(bounds.size() + stride);
-        row = bounds.data() + bounds.size() - stride;
-        row[0] = static_cast<std::uint32_t>(at);
+        rowAt = plain.rows * stride;
+        if (rowAt + stride > bounds.size())
+            bounds.resize(std::min(maxRows, 2 * bounds.size() / stride + 1) * stride);
+        bounds[rowAt] = static_cast<std::uint32_t>(at);
         column = 0;
         return true;
     };
     const auto endRow = [&] {
+        std::uint32_t* const row = bounds.data() + rowAt;
         const std::size_t cells = std::min(column + 1, columns);
         plain.width = std::max(plain.width, cells);
         for (std::size_t c = cells; c < columns; ++c)
@@ -118,7 +121,7 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
         if (end - cellBegin > maxCellBytes)
             return false;
         if (column < columns)
-            row[1 + column] = static_cast<std::uint32_t>(end);
+            bounds[rowAt + 1 + column] = static_cast<std::uint32_t>(end);
         return true;
     };
 
@@ -133,25 +136,26 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
             std::memcpy(last, text.data() + from, size - from);
             masks = Classify(last);
         }
+        const std::uint64_t separators = masks.tabs | masks.breaks;
         // A quote that begins a cell may open a quoted cell: such a text is read the general way.
-        if ((masks.quotes & ((masks.separators << 1) | cellBegins)) != 0)
+        if ((masks.quotes & ((separators << 1) | cellBegins)) != 0)
             return std::nullopt;
-        cellBegins = masks.separators >> 63;
-        for (std::uint64_t bits = masks.separators; bits != 0; bits &= bits - 1) {
-            const std::size_t at = from + static_cast<std::size_t>(__builtin_ctzll(bits));
+        cellBegins = separators >> 63;
+        for (std::uint64_t bits = separators; bits != 0; bits &= bits - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
+            const std::size_t at = from + bit;
             if (at == alsoBreak)
                 continue;
             if (!endCell(at))
                 return std::nullopt;
-            const char separator = text[at];
-            if (separator == '\t') {
+            if ((masks.tabs >> bit) & 1) {
                 ++column;
                 cellBegin = at + 1;
                 continue;
             }
             endRow();
             std::size_t next = at + 1;
-            if (separator == '\r' && next < size && text[next] == '\n')
+            if (text[at] == '\r' && next < size && text[next] == '\n')
                 alsoBreak = next++;
             cellBegin = next;
             inRow = next < size;
@@ -164,5 +168,6 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
             return std::nullopt;
         endRow();
     }
+    bounds.resize(plain.rows * stride);
     return plain;
 }
