@@ -108,6 +108,19 @@ TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window, TTitleLi
         return titles;
     }
     const std::int32_t threshold = ReferenceYear - *years.value;
+    // With less room than a byte a book, as on a first run, the titles are counted first, so that
+    // their text is written once where it stays instead of grown by copying into ever new memory.
+    if (titles.capacity() < books.size()) {
+        std::size_t size = 0;
+        std::size_t count = 0;
+        for (const TBooks& book : books) {
+            if (book.Year >= threshold) {
+                size += book.Title.size() + 1;
+                ++count;
+            }
+        }
+        titles.reserve(size, count);
+    }
     for (const TBooks& book : books)
         if (book.Year >= threshold)
             titles.append(book.Title.view());

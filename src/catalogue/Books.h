@@ -49,6 +49,8 @@ public:
 
     // Room for titles of `bytes` in all, carriage returns included.
     void reserve(std::size_t bytes, std::size_t titles);
+    // How many bytes of titles fit in the room it has.
+    [[nodiscard]] std::size_t capacity() const noexcept { return text_.capacity(); }
     // Drops every title, keeping the room they took.
     void clear() noexcept
     {
