@@ -47,14 +47,28 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
 
 } // namespace
 
-void LoadBooks(CatalogueWindow& window, TBookList& books)
+void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead)
 {
     const int dataRows = window.RowCount() - 1;
     books.resize(static_cast<std::size_t>(std::max(dataRows, 0)));
 
+    // The titles are listed ahead only into room from an earlier run (at least a byte a book): a first
+    // list would be grown by copying, where FilterBooks counts first and writes once.
+    std::optional<std::int32_t> threshold;
+    if (ahead != nullptr) {
+        ahead->threshold.reset();
+        ahead->titles.clear();
+        if (ahead->titles.capacity() >= books.size()) {
+            const auto years = CheckNumber(window.YearsText(), 2, YearsLengthMessage, YearsNumberMessage);
+            if (years.value)
+                threshold = ReferenceYear - *years.value;
+        }
+    }
+
     // A message lets the window run while it is open, so no reference into the table or into `books`
     // is held across one, and the loop stops if the list was cut short meanwhile.
-    for (std::size_t i = 0; i < books.size() && i < static_cast<std::size_t>(dataRows); ++i) {
+    std::size_t i = 0;
+    for (; i < books.size() && i < static_cast<std::size_t>(dataRows); ++i) {
         const int row = static_cast<int>(i) + 1;
         TBooks& book = books[i];
         // The publisher is read with the rest whether or not the year is accepted.
@@ -62,11 +76,19 @@ void LoadBooks(CatalogueWindow& window, TBookList& books)
         const auto year = CheckNumber(yearText, 4, YearLengthMessage, YearNumberMessage);
         // A rejected year must not leave the year of an earlier run in place. A record that holds its
         // row already is not written at all.
-        if (const std::int32_t value = year.value.value_or(0); book.Year != value)
+        const std::int32_t value = year.value.value_or(0);
+        if (book.Year != value)
             book.Year = value;
-        if (!year.value)
+        if (threshold && value >= *threshold)
+            ahead->titles.append(book.Title.view());
+        if (!year.value) {
+            // Past a message, FilterBooks lists the titles itself.
+            threshold.reset();
             window.ShowYearMessage(row, year.message);
+        }
     }
+    if (threshold && i == books.size())
+        ahead->threshold = threshold;
 }
 
 TTitleList::TTitleList(std::string_view joined) : text_(joined)
@@ -98,16 +120,19 @@ std::ostream& operator<<(std::ostream& out, const TTitleList& titles)
     return out << titles.text();
 }
 
-TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window, TTitleList room)
+TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window, TListedAhead ahead)
 {
-    TTitleList titles = std::move(room);
-    titles.clear();
+    TTitleList titles = std::move(ahead.titles);
     const auto years = CheckNumber(window.YearsText(), 2, YearsLengthMessage, YearsNumberMessage);
     if (!years.value) {
         window.ShowMessage(years.message);
+        titles.clear();
         return titles;
     }
     const std::int32_t threshold = ReferenceYear - *years.value;
+    if (ahead.threshold == threshold)
+        return titles;
+    titles.clear();
     // With less room than a byte a book, as on a first run, the titles are counted first, so that
     // their text is written once where it stays instead of grown by copying into ever new memory.
     if (titles.capacity() < books.size()) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,6 @@ inline constexpr std::string_view YearLengthMessage = "Введите год (н
 inline constexpr std::string_view YearNumberMessage = "Год должен иметь числовое значение (например: 2010)";
 inline constexpr std::string_view YearsLengthMessage = "Введите количество лет (например: 20)";
 inline constexpr std::string_view YearsNumberMessage = "Количество лет должно быть числом (например: 15)";
-
-// Rewrites `books` from the data rows of the window's table, one record per row, and shows one
-// message for each row whose year is rejected; such a row keeps its texts and gets Year 0.
-void LoadBooks(CatalogueWindow& window, TBookList& books);
 
 // Titles as one text, each followed by a carriage return, that also knows where each title ends: a
 // title may hold carriage returns and line feeds of its own (a pasted cell can), and stays one title.
@@ -82,10 +79,25 @@ private:
     std::vector<std::size_t> ends_; // where each title's carriage return is in text_
 };
 
+// What LoadBooks may list ahead for FilterBooks, in the same pass over the rows: when the years field
+// holds an accepted number already, the titles of the books from its threshold on, as they are loaded.
+struct TListedAhead {
+    TTitleList titles; // those titles; before the load, the room they are written into
+    // The threshold they were listed from, once a load ran to its end with no message.
+    std::optional<std::int32_t> threshold;
+};
+
+// Rewrites `books` from the data rows of the window's table, one record per row, and shows one
+// message for each row whose year is rejected; such a row keeps its texts and gets Year 0. Given
+// `ahead` with room from an earlier run, it also lists the titles FilterBooks will, if it can.
+void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead = nullptr);
+
 // The titles of the books published in ReferenceYear - N or later, in list order; N is read from the
-// window's years field. A rejected years text shows a message and gives no titles. They are written
-// into the memory of `room`, whose titles are dropped: given the list of the last run, a run over
-// about as many books writes where that one did, instead of touching new memory.
-[[nodiscard]] TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window, TTitleList room = {});
+// window's years field. A rejected years text shows a message and gives no titles. The titles LoadBooks
+// listed ahead from the same threshold are taken as they are; else they are listed here, into the
+// memory of `ahead`'s titles: given the list of the last run, a run over about as many books writes
+// where that one did, instead of touching new memory.
+[[nodiscard]] TTitleList FilterBooks(const TBookList& books, CatalogueWindow& window,
+                                     TListedAhead ahead = {});
 
 } // namespace catalogue

@@ -274,9 +274,10 @@ void TForm1::Button3Click()
     Edit1->setMark({});
     yearMessages_ = 0;
     skipYearMessages_ = false;
-    catalogue::LoadBooks(*this, catalogue::Books);
-    spareTitles_ =
-        Label1->setTitles(catalogue::FilterBooks(catalogue::Books, *this, std::move(spareTitles_)));
+    // The titles are listed while the books are loaded, into the memory of those shown before.
+    catalogue::TListedAhead ahead{std::move(spareTitles_), {}};
+    catalogue::LoadBooks(*this, catalogue::Books, &ahead);
+    spareTitles_ = Label1->setTitles(catalogue::FilterBooks(catalogue::Books, *this, std::move(ahead)));
 }
 
 int TForm1::RowCount() const

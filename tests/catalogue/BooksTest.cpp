@@ -259,15 +259,83 @@ TEST(FilterBooksTest, WritesIntoTheRoomGivenWithNothingLeftOfItsTitles)
     const TTitleList shorter("X\r");
 
     for (const TTitleList& room : {longer, shorter}) {
-        const TTitleList titles = FilterBooks(books, window, room);
+        const TTitleList titles = FilterBooks(books, window, {room, {}});
         EXPECT_EQ(titles, "Новая\rLast\r");
         ASSERT_EQ(titles.size(), 2U);
         EXPECT_EQ(titles[0], "Новая");
         EXPECT_EQ(titles[1], "Last");
     }
     window.years = "1";
-    EXPECT_TRUE(FilterBooks(books, window, longer).empty());
-    EXPECT_EQ(FilterBooks(books, window, longer), "");
+    EXPECT_TRUE(FilterBooks(books, window, {longer, {}}).empty());
+    EXPECT_EQ(FilterBooks(books, window, {longer, {}}), "");
+}
+
+// With room from an earlier run, the load lists the titles as it goes when the years field holds an
+// accepted number; the Show's titles and messages are those of a load and a filter apart, whatever the
+// table and the years text.
+TEST(ListedAheadTest, ShowsWhatLoadAndFilterApartShow)
+{
+    struct Case {
+        const char* name;
+        std::vector<FakeWindow::Row> rows;
+        std::string years;
+    };
+    const std::vector<Case> cases{
+        {"acceptedYears",
+         {{"Первая", "a", "2010", "p"}, {"Old", "b", "1990", "q"}, {"Last", "c", "2014", "r"}},
+         "10"},
+        {"wrongYearInTheMiddle",
+         {{"First", "", "2010", ""}, {"Wrong", "", "20x0", ""}, {"Last", "", "2012", ""}},
+         "10"},
+        {"wrongYears", {{"First", "", "2010", ""}}, "1"},
+        {"notANumber", {{"First", "", "2010", ""}}, "ab"},
+        {"noRows", {}, "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow apart;
+        apart.rows = c.rows;
+        apart.years = c.years;
+        TBookList books;
+        LoadBooks(apart, books);
+        const TTitleList expected = FilterBooks(books, apart);
+
+        FakeWindow together = apart;
+        together.messages.clear();
+        together.yearMessageRows.clear();
+        TListedAhead ahead{TTitleList("earlier\rtitles\r"), {}};
+        TBookList loaded;
+        LoadBooks(together, loaded, &ahead);
+        EXPECT_EQ(FilterBooks(loaded, together, std::move(ahead)), expected);
+        EXPECT_EQ(together.messages, apart.messages);
+        EXPECT_EQ(together.yearMessageRows, apart.yearMessageRows);
+    }
+}
+
+TEST(ListedAheadTest, IsListedInTheLoadOnlyWhenFilterWouldListTheSame)
+{
+    FakeWindow window;
+    window.rows = {{"Первая", "", "2010", ""}, {"Old", "", "1990", ""}, {"Last", "", "2014", ""}};
+    window.years = "10";
+    TBookList books;
+
+    TListedAhead ahead{TTitleList("earlier\r"), {}};
+    LoadBooks(window, books, &ahead);
+    EXPECT_EQ(ahead.threshold, 2004);
+    EXPECT_EQ(ahead.titles, "Первая\rLast\r");
+    ASSERT_EQ(ahead.titles.size(), 2U);
+    EXPECT_EQ(ahead.titles[1], "Last");
+
+    // The years changed after the load: the filter lists by them.
+    window.years = "30";
+    EXPECT_EQ(FilterBooks(books, window, std::move(ahead)), "Первая\rOld\rLast\r");
+
+    // Past a year message nothing is listed ahead: the filter lists the titles itself.
+    window.rows[1][2] = "19x0";
+    TListedAhead afterMessage{TTitleList("earlier\r"), {}};
+    LoadBooks(window, books, &afterMessage);
+    EXPECT_FALSE(afterMessage.threshold);
+    EXPECT_EQ(FilterBooks(books, window, std::move(afterMessage)), "Первая\rLast\r");
 }
 
 TEST(TitleListTest, ReadsTitlesThatEachEndAtACarriageReturn)
