@@ -97,6 +97,10 @@ public:
             size_ += bytes.size();
         }
         [[nodiscard]] std::size_t size() const noexcept { return size_; }
+        // The room taken, written or not, for a caller that prepares its pages ahead of the writing;
+        // it moves when the room grows.
+        [[nodiscard]] char* room() noexcept { return block_ == nullptr ? nullptr : block_->bytes(); }
+        [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
 
         // The text written; the writer starts anew.
         [[nodiscard]] Text finish() noexcept

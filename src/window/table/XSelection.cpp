@@ -7,15 +7,20 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -27,6 +32,66 @@ constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
 // text that outgrows its room is copied. Only the pages written are ever made real, so the room costs
 // address space, not memory; a larger text still grows, by copying.
 constexpr std::size_t ReservedForParts = std::size_t{1} << 27;
+
+// Makes the pages of a text's room ready ahead of the parts written into it, on a thread of its own,
+// while this one waits on the X server and copies the parts: the first write to each fresh page waits
+// on the system longer than the copy takes. It keeps at most PagesAhead::Ahead bytes ahead of what is
+// written, so that little is made ready that the text does not use.
+class PagesAhead {
+public:
+    static constexpr std::size_t Ahead = std::size_t{2} << 20;
+
+    PagesAhead(char* room, std::size_t capacity) : room_(room), capacity_(capacity)
+    {
+        try {
+            helper_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the pages are made ready as they are written.
+        }
+    }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+    ~PagesAhead()
+    {
+        done_.store(true);
+        if (helper_.joinable())
+            helper_.join();
+    }
+
+    // How much of the room is written now; false when what comes next would not fit, after which
+    // nothing more is made ready.
+    bool written(std::size_t size, std::size_t next)
+    {
+        written_.store(size);
+        return size + next <= capacity_;
+    }
+
+private:
+    void run() noexcept
+    {
+        constexpr std::uintptr_t Page = 4096;
+        const auto begin = reinterpret_cast<std::uintptr_t>(room_);
+        std::uintptr_t ready = (begin + Page - 1) & ~(Page - 1);
+        const std::uintptr_t end = (begin + capacity_) & ~(Page - 1);
+        while (!done_.load()) {
+            const std::uintptr_t wanted = std::min(end, (begin + written_.load() + Ahead) & ~(Page - 1));
+            if (ready < wanted) {
+                // The pages as if written, without changing what they hold.
+                if (::madvise(reinterpret_cast<void*>(ready), wanted - ready, MADV_POPULATE_WRITE) != 0)
+                    return;
+                ready = wanted;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        }
+    }
+
+    char* room_;
+    std::size_t capacity_;
+    std::atomic<std::size_t> written_{0};
+    std::atomic<bool> done_{false};
+    std::thread helper_;
+};
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -64,8 +129,9 @@ public:
             return std::nullopt;
 
         catalogue::Text::Writer text;
+        std::optional<PagesAhead> ahead; // ended before the text it prepares
         xcb_atom_t type = XCB_NONE;
-        if (!takeProperty(text, type))
+        if (!takeProperty(text, type, ahead))
             return std::nullopt;
         if (type == utf8_)
             return text.finish();
@@ -80,7 +146,7 @@ public:
                 return property.atom == property_ && property.state == XCB_PROPERTY_NEW_VALUE;
             });
             const std::size_t before = text.size();
-            if (!changed || !takeProperty(text, type))
+            if (!changed || !takeProperty(text, type, ahead))
                 return std::nullopt;
             if (text.size() == before)
                 return text.finish();
@@ -133,7 +199,7 @@ private:
 
     // Appends the window's property to `text` and deletes it; false on an error or a property that is
     // neither bytes nor the note that the text comes in parts.
-    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type)
+    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type, std::optional<PagesAhead>& ahead)
     {
         for (std::uint32_t offset = 0;;) {
             const ReplyPtr<xcb_get_property_reply_t> reply(
@@ -146,6 +212,8 @@ private:
             type = reply->type;
             if (type == incr_ && reply->format == 32) {
                 text.reserve(ReservedForParts);
+                if (!ahead)
+                    ahead.emplace(text.room(), text.capacity());
                 return reply->bytes_after == 0;
             }
             if (type != XCB_NONE && reply->format != 8)
@@ -153,6 +221,9 @@ private:
             const int length = xcb_get_property_value_length(reply.get());
             if (offset == 0 && reply->bytes_after > 0)
                 text.reserve(text.size() + static_cast<std::size_t>(length) + reply->bytes_after);
+            // Room that grows moves: nothing is made ready in it any more.
+            if (ahead && !ahead->written(text.size(), static_cast<std::size_t>(length)))
+                ahead.reset();
             text.append(std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())),
                                          static_cast<std::size_t>(length)));
             // The server deletes the property once its last part is read.
