@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Where the plain reading takes a text, it finds the same cells, each no longer than its bound.
     constexpr std::size_t MaxCellBytes = 8;
     if (const std::optional<PlainRows> plain = ReadPlainTabularText(text, MaxRows, Columns, MaxCellBytes)) {
-        Check(plain->rows == bounded.size() && plain->bounds.size() == plain->rows * (Columns + 1));
+        Check(plain->rows == bounded.size() && plain->bounds.size() == 1 &&
+              plain->bounds[0].size() == plain->rows * (Columns + 1));
         for (std::size_t row = 0; row < plain->rows; ++row) {
-            const std::uint32_t* bounds = plain->bounds.data() + row * (Columns + 1);
+            const std::uint32_t* bounds = plain->bounds[0].data() + row * (Columns + 1);
             for (std::size_t column = 0; column < Columns; ++column) {
                 const std::size_t begin = column == 0 ? bounds[0] : bounds[column] + 1;
                 const std::size_t end = bounds[column + 1];

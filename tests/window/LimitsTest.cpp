@@ -120,6 +120,30 @@ private slots:
         QCOMPARE(rowTexts(2), (QStringList{"Wide", "Ж", "2001", "Pub W"}));
     }
 
+    void aLargePasteAsUtf8KeepsEveryRowInPlace()
+    {
+        // As many rows as a paste takes, megabytes of them, so that the text is read in parts at once.
+        constexpr int rows = BookTable::MaxPastedRows;
+        QByteArray text;
+        for (int row = 0; row < rows; ++row)
+            text += "Книга " + QByteArray::number(row) + "\tАвтор\t" + QByteArray::number(1900 + row % 100) +
+                    "\tИздательство " + QByteArray::number(row) + (row % 3 == 0 ? "\r\n" : "\n");
+        QVERIFY(text.size() > (4 << 20));
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
+        clipboard().setMimeData(data);
+        clickCell(0, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(form->RowCount(), rows + 1);
+        for (int row = 0; row < rows; ++row) {
+            const std::string title = "Книга " + std::to_string(row);
+            const std::string publisher = "Издательство " + std::to_string(row);
+            if (model().cellText(0, row) != title || model().cellText(3, row) != publisher)
+                QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(row).arg(rowTexts(row).join(u'|'))));
+        }
+    }
+
     void pastedCellsPastTheLimitWriteNothing_data()
     {
         QTest::addColumn<QString>("pasted");

@@ -100,15 +100,18 @@ TEST(WriteTabularTextTest, ReadsBackAsTheSameCells)
 CellRange PlainCells(std::string_view text, const PlainRows& plain, std::size_t columns)
 {
     CellRange rows;
-    for (std::size_t row = 0; row < plain.rows; ++row) {
-        const std::uint32_t* bounds = plain.bounds.data() + row * (columns + 1);
-        CellRow& cells = rows.emplace_back();
-        for (std::size_t column = 0; column < plain.width; ++column) {
-            const std::size_t begin = column == 0 ? bounds[0] : bounds[column] + 1;
-            const std::size_t end = bounds[column + 1];
-            cells.push_back(end > begin ? std::string(text.substr(begin, end - begin)) : std::string());
+    for (const std::vector<std::uint32_t>& part : plain.bounds) {
+        for (std::size_t at = 0; at < part.size(); at += columns + 1) {
+            const std::uint32_t* bounds = part.data() + at;
+            CellRow& cells = rows.emplace_back();
+            for (std::size_t column = 0; column < plain.width; ++column) {
+                const std::size_t begin = column == 0 ? bounds[0] : bounds[column] + 1;
+                const std::size_t end = bounds[column + 1];
+                cells.push_back(end > begin ? std::string(text.substr(begin, end - begin)) : std::string());
+            }
         }
     }
+    EXPECT_EQ(rows.size(), plain.rows);
     return rows;
 }
 
@@ -180,6 +183,37 @@ TEST(ReadPlainTabularTextTest, LeavesToTheGeneralReadingWhatNeedsIt)
     const std::optional<PlainRows> full = ReadPlainTabularText("abc\tdef\r\nghi\r\n", 2, 4, 3);
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->rows, 2U);
+}
+
+TEST(ReadPlainTabularTextTest, ReadsALargeTextInPartsAsOne)
+{
+    // Over four megabytes, read in parts at once: rows of distinct cells, some ended by CR LF, some
+    // short, one with cells past the last column.
+    std::string text;
+    std::size_t rows = 0;
+    for (; text.size() < (std::size_t{9} << 19); ++rows) {
+        const std::string row = std::to_string(rows);
+        text += "t" + row + "\tа" + row + "\t" + std::to_string(1900 + rows % 100);
+        text += rows % 7 == 0   ? "\r\n"
+                : rows % 5 == 0 ? "\n"
+                                : "\tp" + row + (rows % 11 == 0 ? "\tx\n" : "\n");
+    }
+    text += "last\tl\t2014\tend";
+    ++rows;
+    const std::optional<PlainRows> plain = ReadPlainTabularText(text, rows, 4, 100);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_GT(plain->bounds.size(), 1U);
+    EXPECT_EQ(plain->rows, rows);
+    EXPECT_EQ(PlainCells(text, *plain, 4), GeneralCells(text, 4, 4));
+
+    // What any part refuses, the whole text does: one row too many, a long cell or a quote that
+    // begins a cell, near the end.
+    EXPECT_FALSE(ReadPlainTabularText(text, rows - 1, 4, 100).has_value());
+    for (const std::string_view tail : {"\n" + std::string(101, 'x'), std::string("\n\"q\"")}) {
+        std::string refused = text;
+        refused.insert(refused.size() - 10, tail);
+        EXPECT_FALSE(ReadPlainTabularText(refused, rows + 1, 4, 100).has_value()) << tail;
+    }
 }
 
 TEST(ReadPlainTabularTextTest, ReadsSeparatorsAndQuotesAtEveryPlaceAcrossBlockEdges)

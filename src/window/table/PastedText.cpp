@@ -200,11 +200,14 @@ bool PastedText::adopt(const catalogue::Text& text, std::size_t maxRows, std::si
     width_ = plain->width;
     rowsPerText_ = rows_;
     const std::size_t stride = columns + 1;
+    // Each row's bounds, whichever part of the text it was read in.
+    const auto forEachRow = [&](auto&& take) {
+        for (const std::vector<std::uint32_t>& part : plain->bounds)
+            for (std::size_t at = 0; at < part.size(); at += stride)
+                take(part.data() + at);
+    };
     std::size_t kept = 0;
-    for (std::size_t row = 0; row < rows_; ++row) {
-        const std::uint32_t* bounds = plain->bounds.data() + row * stride;
-        kept += bounds[width_] - bounds[0] - (width_ - 1);
-    }
+    forEachRow([&](const std::uint32_t* bounds) { kept += bounds[width_] - bounds[0] - (width_ - 1); });
     if (kept >= text.size() / 2) {
         separated_ = true;
         bounds_ = std::move(plain->bounds);
@@ -216,16 +219,15 @@ bool PastedText::adopt(const catalogue::Text& text, std::size_t maxRows, std::si
     ends_.resize(rows_ * width_);
     texts_ = {catalogue::Text::Make(kept, [&](char* out) {
         char* const start = out;
-        for (std::size_t row = 0; row < rows_; ++row) {
-            const std::uint32_t* bounds = plain->bounds.data() + row * stride;
+        std::uint32_t* end = ends_.data();
+        forEachRow([&](const std::uint32_t* bounds) {
             for (std::size_t column = 0; column < width_; ++column) {
                 const std::uint32_t begin = column == 0 ? bounds[0] : bounds[column] + 1;
-                const std::uint32_t end = std::max(begin, bounds[column + 1]);
-                if (end > begin)
-                    out = std::copy(text.data() + begin, text.data() + end, out);
-                ends_[row * width_ + column] = static_cast<std::uint32_t>(out - start);
+                if (bounds[column + 1] > begin)
+                    out = std::copy(text.data() + begin, text.data() + bounds[column + 1], out);
+                *end++ = static_cast<std::uint32_t>(out - start);
             }
-        }
+        });
     })};
     return true;
 }

@@ -38,9 +38,9 @@ public:
     }
     // Whether the rows are slices of the clipboard's own text, texts()'s only one, their cells one
     // separator apart: then bounds() tells where they lie, ColumnCount + 1 offsets a row (where the
-    // row begins, where each of its cells ends), and ends() tells nothing.
+    // row begins, where each of its cells ends) in lists one after another, and ends() tells nothing.
     [[nodiscard]] bool separated() const { return separated_; }
-    [[nodiscard]] std::span<const std::uint32_t> bounds() const { return bounds_; }
+    [[nodiscard]] const std::vector<std::vector<std::uint32_t>>& bounds() const { return bounds_; }
 
 private:
     // Takes a UTF-8 text as the rows' own when it needs no change; false when it does.
@@ -62,5 +62,5 @@ private:
     std::size_t rowsPerText_ = 0;
     std::vector<std::uint32_t> ends_;
     bool separated_ = false;
-    std::vector<std::uint32_t> bounds_;
+    std::vector<std::vector<std::uint32_t>> bounds_;
 };

@@ -1,6 +1,9 @@
 #include "window/text/TabularText.h"
 
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 std::string WriteTabularText(const CellRange& rows)
 {
@@ -78,23 +81,29 @@ BlockMasks Classify(const char* block) noexcept
     return masks;
 }
 
-} // namespace
+// Below this size a text is read in one part; above, in up to MostParts parts at once.
+constexpr std::size_t PartBytes = std::size_t{1} << 20;
+constexpr std::size_t MostParts = 4;
 
-std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows, std::size_t columns,
-                                              std::size_t maxCellBytes)
+struct PlainPart {
+    std::size_t rows = 0;
+    std::size_t width = 0;
+    std::vector<std::uint32_t> bounds;
+};
+
+// The rows of text[first, size), which begins a row, as ReadPlainTabularText reads them.
+std::optional<PlainPart> ReadPlainPart(std::string_view whole, std::size_t first, std::size_t size,
+                                       std::size_t maxRows, std::size_t columns, std::size_t maxCellBytes)
 {
-    const std::size_t size = text.size();
-    // Room above the text's end for the ends of the cells its last row lacks.
-    if (size == 0 || columns == 0 || maxRows == 0 || size > UINT32_MAX - columns)
-        return std::nullopt;
-    PlainRows plain;
+    const std::string_view text = whole.substr(0, size);
+    PlainPart plain;
     const std::size_t stride = columns + 1;
     std::vector<std::uint32_t>& bounds = plain.bounds;
     // Room for a guess at the rows, bounded by the limit; more is made as a vector grows.
-    bounds.resize(std::min(maxRows, size / 64 + 1) * stride);
+    bounds.resize(std::min(maxRows, (size - first) / 64 + 1) * stride);
 
     std::size_t column = 0;
-    std::size_t cellBegin = 0;
+    std::size_t cellBegin = first;
     std::size_t alsoBreak = SIZE_MAX; // the line feed of a carriage return's pair
     bool inRow = true;
     std::size_t rowAt = 0; // where this row's bounds are
@@ -125,9 +134,9 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
         return true;
     };
 
-    beginRow(0);
+    beginRow(first);
     std::uint64_t cellBegins = 1; // the first byte begins a cell
-    for (std::size_t from = 0; from < size; from += Block) {
+    for (std::size_t from = first; from < size; from += Block) {
         BlockMasks masks;
         if (from + Block <= size) {
             masks = Classify(text.data() + from);
@@ -169,5 +178,64 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
         endRow();
     }
     bounds.resize(plain.rows * stride);
+    return plain;
+}
+
+} // namespace
+
+std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows, std::size_t columns,
+                                              std::size_t maxCellBytes)
+{
+    const std::size_t size = text.size();
+    // Room above the text's end for the ends of the cells its last row lacks.
+    if (size == 0 || columns == 0 || maxRows == 0 || size > UINT32_MAX - columns)
+        return std::nullopt;
+    // A large text in parts that begin at a line break, each read on a thread of its own: no cell
+    // begins with a quote in a text read this way, so every line break ends a row.
+    std::vector<std::size_t> firsts{0};
+    const std::size_t parts = std::clamp<std::size_t>(size / PartBytes, 1, MostParts);
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t lineFeed = text.find('\n', std::max(firsts.back(), part * (size / parts)));
+        if (lineFeed == std::string_view::npos || lineFeed + 1 >= size)
+            break;
+        firsts.push_back(lineFeed + 1);
+    }
+    firsts.push_back(size);
+    const std::size_t count = firsts.size() - 1;
+    std::vector<std::optional<PlainPart>> read(count);
+    std::vector<std::exception_ptr> failed(count);
+    const auto readPart = [&](std::size_t part) {
+        try {
+            read[part] = ReadPlainPart(text, firsts[part], firsts[part + 1], maxRows, columns, maxCellBytes);
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < count; ++part) {
+        try {
+            helpers.emplace_back(readPart, part);
+        } catch (const std::system_error&) {
+            break; // no thread to spare: the rest is read here
+        }
+    }
+    readPart(0);
+    for (std::size_t part = helpers.size() + 1; part < count; ++part)
+        readPart(part);
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    PlainRows plain;
+    for (std::size_t part = 0; part < count; ++part) {
+        if (failed[part])
+            std::rethrow_exception(failed[part]);
+        if (!read[part])
+            return std::nullopt;
+        plain.rows += read[part]->rows;
+        plain.width = std::max(plain.width, read[part]->width);
+        plain.bounds.push_back(std::move(read[part]->bounds));
+    }
+    if (plain.rows > maxRows)
+        return std::nullopt;
     return plain;
 }
