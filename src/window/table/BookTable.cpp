@@ -283,6 +283,9 @@ void BookTable::paste()
         QItemSelection(model_->index(firstRow, firstColumn),
                        model_->index(firstRow + pastedRows - 1, firstColumn + pastedColumns - 1)),
         QItemSelectionModel::ClearAndSelect);
+    // Laid out now rather than after a first paint: a paste that adds rows, and with them a scroll
+    // bar, is painted once.
+    executeDelayedItemsLayout();
 }
 
 void BookTable::clear()
