@@ -11,13 +11,17 @@ namespace catalogue {
 // An allocator for a list that is filled right after it is made, as the book list is: a large block is
 // handed out with its memory already written once, by several threads at once. The first write to each
 // page of fresh memory waits on the system, one page at a time, and for tens of megabytes that wait
-// costs more than filling the list; several threads wait side by side.
-template <class T> class FreshMemory {
+// costs more than filling the list; several threads wait side by side. A block is large from
+// `LargeBlock` bytes on.
+template <class T, std::size_t LargeBlock = std::size_t{8} << 20> class FreshMemory {
 public:
     using value_type = T;
+    template <class U> struct rebind {
+        using other = FreshMemory<U, LargeBlock>;
+    };
 
     FreshMemory() noexcept = default;
-    template <class U> FreshMemory(const FreshMemory<U>&) noexcept {}
+    template <class U> FreshMemory(const FreshMemory<U, LargeBlock>&) noexcept {}
 
     [[nodiscard]] T* allocate(std::size_t count)
     {
@@ -31,13 +35,12 @@ public:
     }
     void deallocate(T* block, std::size_t) noexcept { ::operator delete(block); }
 
-    template <class U> friend bool operator==(const FreshMemory&, const FreshMemory<U>&) noexcept
+    template <class U> friend bool operator==(const FreshMemory&, const FreshMemory<U, LargeBlock>&) noexcept
     {
         return true;
     }
 
 private:
-    static constexpr std::size_t LargeBlock = std::size_t{8} << 20;
     static constexpr std::size_t Page = 4096;
     static constexpr std::size_t Threads = 4;
 

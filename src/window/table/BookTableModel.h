@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/FreshMemory.h"
 #include "catalogue/Text.h"
 
 #include <QAbstractTableModel>
@@ -167,7 +168,9 @@ private:
     // Gives a stored row new texts, keeping the count of stored bytes.
     void store(Row& row, const std::array<catalogue::Text, ColumnCount>& texts);
 
-    std::vector<Row> rows_;           // every row ever shown; never shrinks but by removing rows
+    // Every row ever shown; never shrinks but by removing rows. A paste adds a hundred thousand rows
+    // at once, whose fresh memory is written ahead by several threads.
+    std::vector<Row, catalogue::FreshMemory<Row, std::size_t{1} << 20>> rows_;
     std::vector<std::uint8_t> marks_; // per shown row: 0, or 1 + the index of its year's message
     int dataRows_ = 0;
     std::size_t storedBytes_ = 0;
