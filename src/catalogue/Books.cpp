@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -52,17 +53,15 @@ void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead)
     const int dataRows = window.RowCount() - 1;
     books.resize(static_cast<std::size_t>(std::max(dataRows, 0)));
 
-    // The titles are listed ahead only into room from an earlier run (at least a byte a book): a first
-    // list would be grown by copying, where FilterBooks counts first and writes once.
+    // The titles are listed ahead, when the years text is accepted already, into the room of `ahead`
+    // (grown in place as needed): the years message, if any, is FilterBooks' to show.
     std::optional<std::int32_t> threshold;
     if (ahead != nullptr) {
         ahead->threshold.reset();
         ahead->titles.clear();
-        if (ahead->titles.capacity() >= books.size()) {
-            const auto years = CheckNumber(window.YearsText(), 2, YearsLengthMessage, YearsNumberMessage);
-            if (years.value)
-                threshold = ReferenceYear - *years.value;
-        }
+        const auto years = CheckNumber(window.YearsText(), 2, YearsLengthMessage, YearsNumberMessage);
+        if (years.value)
+            threshold = ReferenceYear - *years.value;
     }
 
     // A message lets the window run while it is open, so no reference into the table or into `books`
@@ -91,28 +90,46 @@ void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead)
         ahead->threshold = threshold;
 }
 
-TTitleList::TTitleList(std::string_view joined) : text_(joined)
+TTitleList::TTitleList(std::string_view joined)
 {
+    // A last title whose carriage return is missing is a title still.
+    const bool endless = !joined.empty() && joined.back() != '\r';
+    reserve(joined.size() + (endless ? 1 : 0), 0);
+    if (!joined.empty())
+        std::memcpy(text_.get(), joined.data(), joined.size());
+    size_ = joined.size();
     for (std::size_t end = 0; (end = joined.find('\r', end)) != std::string_view::npos; ++end)
         ends_.push_back(end);
-    // A last title whose carriage return is missing is a title still.
-    if (!text_.empty() && text_.back() != '\r') {
-        ends_.push_back(text_.size());
-        text_ += '\r';
+    if (endless) {
+        ends_.push_back(size_);
+        text_.get()[size_++] = '\r';
     }
+}
+
+TTitleList::TTitleList(const TTitleList& other) : ends_(other.ends_)
+{
+    reserve(other.size_, 0);
+    if (other.size_ != 0)
+        std::memcpy(text_.get(), other.text_.get(), other.size_);
+    size_ = other.size_;
 }
 
 void TTitleList::reserve(std::size_t bytes, std::size_t titles)
 {
-    text_.reserve(bytes);
+    if (bytes > capacity_)
+        grow(bytes);
     ends_.reserve(titles);
 }
 
-void TTitleList::append(std::string_view title)
+void TTitleList::grow(std::size_t bytes)
 {
-    text_ += title;
-    ends_.push_back(text_.size());
-    text_ += '\r';
+    const std::size_t capacity = std::max({bytes, capacity_ + capacity_ / 2, std::size_t{64}});
+    char* grown = static_cast<char*>(std::realloc(text_.get(), capacity));
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    static_cast<void>(text_.release());
+    text_.reset(grown);
+    capacity_ = capacity;
 }
 
 std::ostream& operator<<(std::ostream& out, const TTitleList& titles)

@@ -5,10 +5,14 @@
 #include "Text.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace catalogue {
@@ -43,27 +47,60 @@ public:
     TTitleList() = default;
     // Titles that each end at a carriage return, none holding one (the last one's may be missing).
     explicit TTitleList(std::string_view joined);
+    TTitleList(const TTitleList& other);
+    TTitleList(TTitleList&& other) noexcept
+        : text_(std::move(other.text_)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)), ends_(std::move(other.ends_))
+    {
+    }
+    TTitleList& operator=(const TTitleList& other)
+    {
+        TTitleList(other).swap(*this);
+        return *this;
+    }
+    TTitleList& operator=(TTitleList&& other) noexcept
+    {
+        TTitleList(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~TTitleList() = default;
+    void swap(TTitleList& other) noexcept
+    {
+        std::swap(text_, other.text_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        std::swap(ends_, other.ends_);
+    }
 
     // Room for titles of `bytes` in all, carriage returns included.
     void reserve(std::size_t bytes, std::size_t titles);
     // How many bytes of titles fit in the room it has.
-    [[nodiscard]] std::size_t capacity() const noexcept { return text_.capacity(); }
+    [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
     // Drops every title, keeping the room they took.
     void clear() noexcept
     {
-        text_.clear();
+        size_ = 0;
         ends_.clear();
     }
-    void append(std::string_view title);
+    void append(std::string_view title)
+    {
+        if (capacity_ - size_ <= title.size())
+            grow(size_ + title.size() + 1);
+        if (!title.empty())
+            std::memcpy(text_.get() + size_, title.data(), title.size());
+        size_ += title.size();
+        ends_.push_back(size_);
+        text_.get()[size_++] = '\r';
+    }
 
     // Every title followed by a carriage return.
-    [[nodiscard]] std::string_view text() const noexcept { return text_; }
+    [[nodiscard]] std::string_view text() const noexcept { return {text_.get(), size_}; }
     [[nodiscard]] std::size_t size() const noexcept { return ends_.size(); }
     [[nodiscard]] bool empty() const noexcept { return ends_.empty(); }
     [[nodiscard]] std::string_view operator[](std::size_t index) const noexcept
     {
         const std::size_t begin = index == 0 ? 0 : ends_[index - 1] + 1;
-        return std::string_view(text_).substr(begin, ends_[index] - begin);
+        return text().substr(begin, ends_[index] - begin);
     }
 
     friend bool operator==(const TTitleList& titles, std::string_view text) noexcept
@@ -71,12 +108,25 @@ public:
         return titles.text() == text;
     }
     // The same titles: the same text, divided the same way.
-    friend bool operator==(const TTitleList& a, const TTitleList& b) = default;
+    friend bool operator==(const TTitleList& a, const TTitleList& b) noexcept
+    {
+        return a.text() == b.text() && a.ends_ == b.ends_;
+    }
     friend std::ostream& operator<<(std::ostream& out, const TTitleList& titles);
 
 private:
-    std::string text_;
-    std::vector<std::size_t> ends_; // where each title's carriage return is in text_
+    struct Free {
+        void operator()(char* bytes) const noexcept { std::free(bytes); }
+    };
+    // Makes room for at least `bytes`. The text lives in memory of its own, grown in place where the
+    // system can (a large block is moved by its pages, not copied), so that titles appended one by
+    // one, without their size known ahead, are written once.
+    void grow(std::size_t bytes);
+
+    std::unique_ptr<char, Free> text_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::vector<std::size_t> ends_; // where each title's carriage return is in the text
 };
 
 // What LoadBooks may list ahead for FilterBooks, in the same pass over the rows: when the years field
@@ -89,7 +139,7 @@ struct TListedAhead {
 
 // Rewrites `books` from the data rows of the window's table, one record per row, and shows one
 // message for each row whose year is rejected; such a row keeps its texts and gets Year 0. Given
-// `ahead` with room from an earlier run, it also lists the titles FilterBooks will, if it can.
+// `ahead`, it also lists the titles FilterBooks will, if it can.
 void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead = nullptr);
 
 // The titles of the books published in ReferenceYear - N or later, in list order; N is read from the

@@ -338,6 +338,37 @@ TEST(ListedAheadTest, IsListedInTheLoadOnlyWhenFilterWouldListTheSame)
     EXPECT_EQ(FilterBooks(books, window, std::move(afterMessage)), "Первая\rLast\r");
 }
 
+// Titles appended one by one outgrow the room again and again; every one stays whole and in order,
+// in the list and in its copies, and a list cleared and refilled holds only the new ones.
+TEST(TitleListTest, AppendedTitlesSurviveEveryGrowthAndCopy)
+{
+    TTitleList titles;
+    std::string joined;
+    std::vector<std::string> each;
+    for (int i = 0; i < 400; ++i) {
+        const std::string title =
+            std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26);
+        titles.append(title);
+        joined += title + '\r';
+        each.push_back(title);
+    }
+    const TTitleList copy = titles;
+    TTitleList moved = TTitleList(copy);
+    for (const TTitleList* list : std::initializer_list<const TTitleList*>{&titles, &copy, &moved}) {
+        EXPECT_EQ(*list, joined);
+        ASSERT_EQ(list->size(), each.size());
+        EXPECT_EQ((*list)[0], each.front());
+        EXPECT_EQ((*list)[199], each[199]);
+        EXPECT_EQ((*list)[399], each.back());
+    }
+    EXPECT_TRUE(copy == titles);
+    moved.clear();
+    moved.append("");
+    moved.append("Последний");
+    EXPECT_EQ(moved, "\rПоследний\r");
+    EXPECT_FALSE(moved == titles);
+}
+
 TEST(TitleListTest, ReadsTitlesThatEachEndAtACarriageReturn)
 {
     struct Case {
