@@ -51,11 +51,15 @@ public:
     }
     PagesAhead(const PagesAhead&) = delete;
     PagesAhead& operator=(const PagesAhead&) = delete;
-    ~PagesAhead()
+    ~PagesAhead() { stop(); }
+
+    // The text is whole at `size` bytes: the pages made ready past it are given back.
+    void finish(std::size_t size) noexcept
     {
-        done_.store(true);
-        if (helper_.joinable())
-            helper_.join();
+        stop();
+        const std::uintptr_t from = (begin() + size + Page - 1) & ~(Page - 1);
+        if (from < ready_)
+            ::madvise(reinterpret_cast<void*>(from), ready_ - from, MADV_DONTNEED);
     }
 
     // How much of the room is written now; false when what comes next would not fit, after which
@@ -67,29 +71,40 @@ public:
     }
 
 private:
+    static constexpr std::uintptr_t Page = 4096;
+
+    [[nodiscard]] std::uintptr_t begin() const { return reinterpret_cast<std::uintptr_t>(room_); }
+
+    void stop() noexcept
+    {
+        done_.store(true);
+        if (helper_.joinable())
+            helper_.join();
+    }
+
     void run() noexcept
     {
-        constexpr std::uintptr_t Page = 4096;
-        const auto begin = reinterpret_cast<std::uintptr_t>(room_);
-        std::uintptr_t ready = (begin + Page - 1) & ~(Page - 1);
-        const std::uintptr_t end = (begin + capacity_) & ~(Page - 1);
+        std::uintptr_t ready = (begin() + Page - 1) & ~(Page - 1);
+        const std::uintptr_t end = (begin() + capacity_) & ~(Page - 1);
         while (!done_.load()) {
-            const std::uintptr_t wanted = std::min(end, (begin + written_.load() + Ahead) & ~(Page - 1));
+            const std::uintptr_t wanted = std::min(end, (begin() + written_.load() + Ahead) & ~(Page - 1));
             if (ready < wanted) {
                 // The pages as if written, without changing what they hold.
                 if (::madvise(reinterpret_cast<void*>(ready), wanted - ready, MADV_POPULATE_WRITE) != 0)
-                    return;
+                    break;
                 ready = wanted;
             } else {
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
         }
+        ready_ = ready; // read once the thread is joined
     }
 
     char* room_;
     std::size_t capacity_;
     std::atomic<std::size_t> written_{0};
     std::atomic<bool> done_{false};
+    std::uintptr_t ready_ = 0; // how far pages were made ready
     std::thread helper_;
 };
 
@@ -148,8 +163,11 @@ public:
             const std::size_t before = text.size();
             if (!changed || !takeProperty(text, type, ahead))
                 return std::nullopt;
-            if (text.size() == before)
+            if (text.size() == before) {
+                if (ahead)
+                    ahead->finish(text.size());
                 return text.finish();
+            }
             if (type != utf8_)
                 return std::nullopt;
         }
