@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -229,8 +230,12 @@ private:
                 return false;
             type = reply->type;
             if (type == incr_ && reply->format == 32) {
-                text.reserve(ReservedForParts);
-                if (!ahead)
+                try {
+                    text.reserve(ReservedForParts);
+                } catch (const std::bad_alloc&) {
+                    // No such room to spare: the text grows as its parts come.
+                }
+                if (!ahead && text.capacity() > 0)
                     ahead.emplace(text.room(), text.capacity());
                 return reply->bytes_after == 0;
             }
