@@ -144,6 +144,9 @@ TEST(ReadPlainTabularTextTest, FindsTheCellsTheGeneralReadingFinds)
           "a\tb\tc\td\te\tf\nx\ty\n", "a\"b\tc\"\t\nx\"", "last\t\tcell", "\r\n\r\n"})
         ExpectSameCells(text);
     ExpectSameCells("a\tb\tc\nd\te\n", 2);
+    // Cells past the last column are skipped, however many and however long.
+    ExpectSameCells("a\tb\tc\td\t" + std::string(2000, 'x') + "\t" + std::string(300, '\t') + "e\nf\tg\n");
+    ExpectSameCells(std::string(200, '\t') + "\n" + std::string(130, '\t') + "x\r\ny\t\t\t\t\tz");
 
     // Many rows of cells of every length, so that rows and cells begin anywhere in a block.
     std::string rows;
@@ -173,7 +176,6 @@ TEST(ReadPlainTabularTextTest, LeavesToTheGeneralReadingWhatNeedsIt)
              Refused{"a quote begins a cell past the last column", "a\tb\tc\td\t\"e\nf\"\n", 10},
              Refused{"a cell is too long", "abc\tfour\n", 10},
              Refused{"the last cell is too long", "abc\tfour", 10},
-             Refused{"a cell past the last column is too long", "a\tb\tc\td\tlong!\n", 10},
              Refused{"more rows than the limit", "a\nb\nc", 2},
              Refused{"no limit for rows", "a\n", 0},
              Refused{"nothing", "", 10},

@@ -126,11 +126,13 @@ std::optional<PlainPart> ReadPlainPart(std::string_view whole, std::size_t first
         ++plain.rows;
     };
     // Ends the cell at `end`; false when it is too long.
+    // Ends the cell at `end`; false when it is too long. Cells past the last column are skipped.
     const auto endCell = [&](std::size_t end) {
+        if (column >= columns)
+            return true;
         if (end - cellBegin > maxCellBytes)
             return false;
-        if (column < columns)
-            bounds[rowAt + 1 + column] = static_cast<std::uint32_t>(end);
+        bounds[rowAt + 1 + column] = static_cast<std::uint32_t>(end);
         return true;
     };
 
@@ -151,6 +153,14 @@ std::optional<PlainPart> ReadPlainPart(std::string_view whole, std::size_t first
             return std::nullopt;
         cellBegins = separators >> 63;
         for (std::uint64_t bits = separators; bits != 0; bits &= bits - 1) {
+            if (column >= columns) {
+                // Past the last column only where the row ends matters: the tabs before it are skipped
+                // at once.
+                const std::uint64_t breaks = bits & masks.breaks;
+                bits &= ~(masks.tabs & (breaks == 0 ? ~std::uint64_t{0} : (breaks & (~breaks + 1)) - 1));
+                if (bits == 0)
+                    break;
+            }
             const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
             const std::size_t at = from + bit;
             if (at == alsoBreak)
