@@ -289,7 +289,11 @@ public:
             return {};
         if (type != incr_)
             return text;
+        // Room for the parts taken once, ahead, as a careful reader takes it: owners announce less than
+        // they send, and growing the text as its parts come would copy it again and again. Only the
+        // pages written become memory.
         text.clear();
+        text.reserve(std::size_t{128} << 20);
         for (;;) {
             do
                 XNextEvent(display_, &event);
