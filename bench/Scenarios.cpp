@@ -178,6 +178,25 @@ void Show(long long rows)
     const double repeatedFloor = MedianMilliseconds(5, [&] { floor = tight.recentTitles(whole, 15); });
     Report("repeated Show", rows, "ms", repeated, "the same pass, repeated", repeatedFloor, million ? 3 : 0,
            right && SameTitles(window.form->Label1->result(), floor));
+
+    // A repeated Show whose titles are not those shown (the first listed one edited before each): the
+    // list measures them anew rather than keep the width of the same titles.
+    const auto first15 =
+        std::find_if(texts.begin(), texts.end(), [](const BookRow& row) { return row[2] >= "1999"; });
+    const int edited = static_cast<int>(first15 - texts.begin());
+    int edits = 0;
+    QString title;
+    std::vector<double> changed;
+    for (int run = 0; run < 5 && first15 != texts.end(); ++run) {
+        title = QStringLiteral("Изменённое название %1").arg(++edits);
+        window.model().setData(window.model().index(edited, 0), title, Qt::EditRole);
+        changed.push_back(Milliseconds([&] { window.clickShow(); }));
+    }
+    std::sort(changed.begin(), changed.end());
+    const ResultModel& result = window.form->Label1->result();
+    Report("repeated Show, a listed title edited before it", rows, "ms",
+           changed.empty() ? 0 : changed[changed.size() / 2], "the same pass, repeated", repeatedFloor, 0,
+           !changed.empty() && result.rowCount() == SeeTitles(floor).count && result.title(0) == title);
 }
 
 void Paste(long long rows)
