@@ -4,6 +4,7 @@
 #include "window/CommandButton.h"
 #include "window/YearsField.h"
 #include "window/result/ResultList.h"
+#include "window/result/ResultModel.h"
 #include "window/table/BookTable.h"
 #include "window/table/BookTableModel.h"
 #include "window/text/ShownText.h"
@@ -274,8 +275,12 @@ void TForm1::Button3Click()
     Edit1->setMark({});
     yearMessages_ = 0;
     skipYearMessages_ = false;
-    // The titles are listed while the books are loaded, into the memory of those shown before.
+    // The titles are listed while the books are loaded, into the memory of those shown before, made
+    // as large as the titles shown now: a Show over about the same books lists about as many, and
+    // writes them once instead of growing them by copying.
     catalogue::TListedAhead ahead{std::move(spareTitles_), {}};
+    const catalogue::TTitleList& shown = Label1->result().list();
+    ahead.titles.reserve(shown.text().size(), shown.size());
     catalogue::LoadBooks(*this, catalogue::Books, &ahead);
     spareTitles_ = Label1->setTitles(catalogue::FilterBooks(catalogue::Books, *this, std::move(ahead)));
 }
