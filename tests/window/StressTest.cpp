@@ -284,6 +284,14 @@ private slots:
             // The fixture is worth its name only if the line longest in bytes is not the widest.
             QVERIFY(width({narrow}) < widest);
             QCOMPARE(width(lines), widest);
+            // The same lines in a list long enough to be measured in parts: on the very last line, the
+            // first, and inside the parts.
+            QStringList many(30'000, narrow);
+            const std::array<qsizetype, 5> places{many.size() - 1, 0, 11'111, 18'000, 29'000};
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                many[places.at(static_cast<std::size_t>(i))] = lines[i];
+            QCOMPARE(width(many), widest);
+            QCOMPARE(width(QStringList(many.size(), narrow)), width({narrow}));
         }
     }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -112,23 +114,61 @@ int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& fo
     for (std::size_t i = 1; i < count; ++i)
         if (titles[i].size() > titles[longest].size())
             longest = i;
-    int widest = count == 0 ? 0 : lineWidth(titles[longest], metrics);
+    const int longestWidth = count == 0 ? 0 : lineWidth(titles[longest], metrics);
     // Past this many bytes, a line's shown part is cut anyway.
     constexpr std::size_t shownBytes = (MaxShownCharacters + 1) * 4;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view line = titles[i];
-        const auto bytes = static_cast<long long>(std::min(line.size(), shownBytes));
-        if (bytes * widestPerByte_ <= widest) {
-            if (!HasWideCharacters(line.substr(0, shownBytes)))
-                continue;
-        } else if (line.size() <= static_cast<std::size_t>(MaxShownCharacters)) {
-            const int width = narrowLineWidth(line);
-            if (width >= 0) {
-                widest = std::max(widest, width);
-                continue;
+    // The lines are summed from the advances known in parts side by side, on threads of their own for
+    // a long list; the few lines that need the font itself (a character not met before, a wide one, a
+    // line break) are measured here afterwards, as Qt's font may be asked on this thread only.
+    struct Part {
+        int widest = 0;
+        std::vector<std::size_t> toMeasure;
+    };
+    const auto sumPart = [&](std::size_t begin, std::size_t end) {
+        Part part{longestWidth, {}};
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::string_view line = titles[i];
+            const auto bytes = static_cast<long long>(std::min(line.size(), shownBytes));
+            if (bytes * widestPerByte_ <= part.widest) {
+                if (!HasWideCharacters(line.substr(0, shownBytes)))
+                    continue;
+            } else if (line.size() <= static_cast<std::size_t>(MaxShownCharacters)) {
+                const int width = narrowLineWidth(line);
+                if (width >= 0) {
+                    part.widest = std::max(part.widest, width);
+                    continue;
+                }
             }
+            part.toMeasure.push_back(i);
         }
-        widest = std::max(widest, lineWidth(line, metrics));
+        return part;
+    };
+    constexpr std::size_t PartCount = 4;
+    constexpr std::size_t LinesSummedBeside = 20'000;
+    const std::size_t perPart =
+        count >= LinesSummedBeside ? (count + PartCount - 1) / PartCount : std::max<std::size_t>(count, 1);
+    std::vector<std::future<Part>> beside;
+    std::size_t summedHere = count; // from here on, no thread took the lines
+    for (std::size_t begin = perPart; begin < count; begin += perPart) {
+        try {
+            beside.push_back(
+                std::async(std::launch::async, sumPart, begin, std::min(count, begin + perPart)));
+        } catch (const std::system_error&) {
+            summedHere = begin; // no thread to spare
+            break;
+        }
+    }
+    std::vector<Part> parts;
+    parts.push_back(sumPart(0, std::min(count, perPart)));
+    if (summedHere < count)
+        parts.push_back(sumPart(summedHere, count));
+    for (std::future<Part>& part : beside)
+        parts.push_back(part.get());
+    int widest = longestWidth;
+    for (const Part& part : parts) {
+        widest = std::max(widest, part.widest);
+        for (const std::size_t i : part.toMeasure)
+            widest = std::max(widest, lineWidth(titles[i], metrics));
     }
     return widest;
 }
