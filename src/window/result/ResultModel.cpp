@@ -143,13 +143,31 @@ int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& fo
         }
         return part;
     };
+    int widest = longestWidth;
+    const auto measure = [&](const Part& part) {
+        widest = std::max(widest, part.widest);
+        for (const std::size_t i : part.toMeasure) {
+            const std::string_view line = titles[i];
+            // Once its characters are known, a line of narrow ones is summed as in the parts.
+            const int width =
+                line.size() <= static_cast<std::size_t>(MaxShownCharacters) ? narrowLineWidth(line) : -1;
+            widest = std::max(widest, width >= 0 ? width : lineWidth(line, metrics));
+        }
+    };
+    // The first lines alone first: the characters they hold are measured then, so that the parts seldom
+    // meet one not known yet.
+    constexpr std::size_t LearnedFirst = 1'000;
+    const std::size_t learned = std::min(count, LearnedFirst);
+    measure(sumPart(0, learned));
+
     constexpr std::size_t PartCount = 4;
     constexpr std::size_t LinesSummedBeside = 20'000;
+    const std::size_t rest = count - learned;
     const std::size_t perPart =
-        count >= LinesSummedBeside ? (count + PartCount - 1) / PartCount : std::max<std::size_t>(count, 1);
+        rest >= LinesSummedBeside ? (rest + PartCount - 1) / PartCount : std::max<std::size_t>(rest, 1);
     std::vector<std::future<Part>> beside;
     std::size_t summedHere = count; // from here on, no thread took the lines
-    for (std::size_t begin = perPart; begin < count; begin += perPart) {
+    for (std::size_t begin = learned + perPart; begin < count; begin += perPart) {
         try {
             beside.push_back(
                 std::async(std::launch::async, sumPart, begin, std::min(count, begin + perPart)));
@@ -158,18 +176,15 @@ int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& fo
             break;
         }
     }
+    // The font's advances are learned only once every part is summed: the parts read them meanwhile.
     std::vector<Part> parts;
-    parts.push_back(sumPart(0, std::min(count, perPart)));
+    parts.push_back(sumPart(learned, std::min(count, learned + perPart)));
     if (summedHere < count)
         parts.push_back(sumPart(summedHere, count));
     for (std::future<Part>& part : beside)
         parts.push_back(part.get());
-    int widest = longestWidth;
-    for (const Part& part : parts) {
-        widest = std::max(widest, part.widest);
-        for (const std::size_t i : part.toMeasure)
-            widest = std::max(widest, lineWidth(titles[i], metrics));
-    }
+    for (const Part& part : parts)
+        measure(part);
     return widest;
 }
 
