@@ -26,17 +26,9 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
                           std::string_view numberMessage)
 {
     // Four ASCII digits, a year as typed, are read at once, without counting characters.
-    if (length == 4 && text.size() == 4) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, text.data(), sizeof word);
-        // Each byte a digit: below 0x80, at least '0' (no borrow sets its top bit) and at most '9'
-        // (adding 0x46 does not reach 0x80); a borrow or carry across bytes comes only from a byte
-        // that fails already.
-        if (((word | (word - 0x30303030U) | (word + 0x46464646U)) & 0x80808080U) == 0) {
-            const auto* d = reinterpret_cast<const unsigned char*>(text.data());
-            return {(d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0'), {}};
-        }
-    }
+    if (length == 4)
+        if (const auto year = FourDigits(text))
+            return {year, {}};
     if (CountCharacters(text) != length)
         return {std::nullopt, lengthMessage};
     // A valid text whose value is 404 is a number like any other: taking 404 as "not a number" would

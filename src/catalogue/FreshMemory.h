@@ -25,9 +25,9 @@ public:
 
     [[nodiscard]] T* allocate(std::size_t count)
     {
-        const std::size_t bytes = count * sizeof(T);
         if (count > SIZE_MAX / sizeof(T))
             throw std::bad_array_new_length();
+        const std::size_t bytes = count * sizeof(T);
         void* block = ::operator new(bytes);
         if (bytes >= LargeBlock)
             TouchPages(static_cast<unsigned char*>(block), bytes);

@@ -25,21 +25,26 @@ bool IsHexMark(char c) noexcept
 
 } // namespace
 
+std::optional<std::int32_t> FourDigits(std::string_view text) noexcept
+{
+    if (text.size() != 4)
+        return std::nullopt;
+    std::uint32_t word = 0;
+    std::memcpy(&word, text.data(), sizeof word);
+    const std::uint32_t digits = word - 0x30303030U;
+    // Every byte was a digit when none borrowed from the next and each is now at most 9.
+    if ((word & 0xF0F0F0F0U) != 0x30303030U || ((digits + 0x06060606U) & 0xF0F0F0F0U) != 0)
+        return std::nullopt;
+    const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+    return static_cast<std::int32_t>((d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 +
+                                     (d[3] - '0'));
+}
+
 std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept
 {
+    if (const auto year = FourDigits(text))
+        return year;
     const std::size_t size = text.size();
-    // Four decimal digits, a year as typed, are by far the most common text: read at once.
-    if (size == 4) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, text.data(), sizeof word);
-        const std::uint32_t digits = word - 0x30303030U;
-        // Every byte was a digit when none borrowed from the next and each is now at most 9.
-        if ((word & 0xF0F0F0F0U) == 0x30303030U && ((digits + 0x06060606U) & 0xF0F0F0F0U) == 0) {
-            const auto* d = reinterpret_cast<const unsigned char*>(text.data());
-            return static_cast<std::int32_t>((d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 +
-                                             (d[3] - '0'));
-        }
-    }
     std::size_t i = 0;
     while (i < size && text[i] == ' ')
         ++i;

@@ -14,6 +14,10 @@ namespace catalogue {
 // gives no value.
 [[nodiscard]] std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept;
 
+// The value of exactly four ASCII decimal digits, a year as typed and by far the most common text,
+// read at once; nothing for any other text, which ParseInteger then reads.
+[[nodiscard]] std::optional<std::int32_t> FourDigits(std::string_view text) noexcept;
+
 // The number of characters (Unicode code points) in a UTF-8 text: every byte that does not continue a
 // multi-byte sequence starts a character.
 std::size_t CountCharacters(std::string_view utf8) noexcept;

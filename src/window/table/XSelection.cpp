@@ -63,13 +63,8 @@ public:
             ::madvise(reinterpret_cast<void*>(from), ready_ - from, MADV_DONTNEED);
     }
 
-    // How much of the room is written now; false when what comes next would not fit, after which
-    // nothing more is made ready.
-    bool written(std::size_t size, std::size_t next)
-    {
-        written_.store(size);
-        return size + next <= capacity_;
-    }
+    // How much of the room is written now.
+    void written(std::size_t size) { written_.store(size); }
 
 private:
     static constexpr std::uintptr_t Page = 4096;
@@ -241,14 +236,19 @@ private:
             }
             if (type != XCB_NONE && reply->format != 8)
                 return false;
-            const int length = xcb_get_property_value_length(reply.get());
-            if (offset == 0 && reply->bytes_after > 0)
-                text.reserve(text.size() + static_cast<std::size_t>(length) + reply->bytes_after);
-            // Room that grows moves: nothing is made ready in it any more.
-            if (ahead && !ahead->written(text.size(), static_cast<std::size_t>(length)))
+            const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+            const std::size_t needed =
+                text.size() + length + (offset == 0 ? static_cast<std::size_t>(reply->bytes_after) : 0);
+            // Room that grows moves: nothing is made ready in it any more, and the helper is stopped
+            // before it moves.
+            if (ahead && needed > text.capacity())
                 ahead.reset();
-            text.append(std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                         static_cast<std::size_t>(length)));
+            if (offset == 0 && reply->bytes_after > 0)
+                text.reserve(needed);
+            if (ahead)
+                ahead->written(text.size());
+            text.append(
+                std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())), length));
             // The server deletes the property once its last part is read.
             if (reply->bytes_after == 0)
                 return true;

@@ -125,7 +125,6 @@ std::optional<PlainPart> ReadPlainPart(std::string_view whole, std::size_t first
             row[1 + c] = row[c] + 1;
         ++plain.rows;
     };
-    // Ends the cell at `end`; false when it is too long.
     // Ends the cell at `end`; false when it is too long. Cells past the last column are skipped.
     const auto endCell = [&](std::size_t end) {
         if (column >= columns)
