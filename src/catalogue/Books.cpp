@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 namespace catalogue {
 
@@ -38,6 +40,93 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
     return {std::nullopt, numberMessage};
 }
 
+// Tables from this many data rows on are read side by side, when the window allows it: below, the
+// threads would cost more than they save.
+constexpr std::size_t SideBySideFrom = std::size_t{1} << 15;
+constexpr unsigned MostReaders = 8;
+
+// One thread's share of a load side by side: the rows [begin, end) of the list.
+struct LoadPart {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t loaded = 0; // the rows loaded are [begin, loaded): up to the first rejected year
+    TTitleList titles;      // those of them listed ahead
+    Text::OffThreadCopies copies;
+};
+
+// Loads a part's rows until a year is rejected: that row's message is the window's thread's to show,
+// and the rows from there on are loaded after it.
+void LoadRowsOf(const CatalogueWindow& window, TBookList& books, std::optional<std::int32_t> threshold,
+                LoadPart& part) noexcept
+{
+    std::size_t i = part.begin;
+    try {
+        for (; i < part.end; ++i) {
+            TBooks& book = books[i];
+            const std::string_view yearText = window.ReadRowSideBySide(
+                static_cast<int>(i) + 1, book.Title, book.Author, book.Publisher, part.copies);
+            const auto year = CheckNumber(yearText, 4, YearLengthMessage, YearNumberMessage);
+            if (!year.value)
+                break;
+            if (book.Year != *year.value)
+                book.Year = *year.value;
+            if (threshold && *year.value >= *threshold)
+                part.titles.append(book.Title.view());
+        }
+    } catch (...) {
+        // Out of memory: the window's thread loads the rest, one row at a time, and meets it itself.
+    }
+    part.loaded = i;
+}
+
+// Loads the rows on several threads until a year is rejected, listing ahead into `titles` when given
+// a threshold. Returns how many rows, from the first on, are loaded and listed.
+std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
+                           std::optional<std::int32_t> threshold, TTitleList& titles)
+{
+    const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1U, MostReaders);
+    if (readers < 2)
+        return 0;
+    std::vector<LoadPart> parts(readers);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        parts[p].begin = books.size() * p / parts.size();
+        parts[p].end = books.size() * (p + 1) / parts.size();
+    }
+    // The first part lists its titles straight into the room given.
+    parts[0].titles = std::move(titles);
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t p = 1; p < parts.size(); ++p)
+            helpers.emplace_back(LoadRowsOf, std::cref(window), std::ref(books), threshold,
+                                 std::ref(parts[p]));
+    } catch (...) {
+        // No thread to spare: this thread loads the parts that have none.
+    }
+    LoadRowsOf(window, books, threshold, parts[0]);
+    for (std::size_t p = helpers.size() + 1; p < parts.size(); ++p)
+        LoadRowsOf(window, books, threshold, parts[p]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (LoadPart& part : parts)
+        part.copies.settle();
+
+    // The rows loaded are those of each part in turn, up to the first part that stopped short.
+    std::size_t last = 0;
+    while (last + 1 < parts.size() && parts[last].loaded == parts[last].end)
+        ++last;
+    std::size_t bytes = 0;
+    std::size_t count = 0;
+    for (std::size_t p = 0; p <= last; ++p) {
+        bytes += parts[p].titles.text().size();
+        count += parts[p].titles.size();
+    }
+    titles = std::move(parts[0].titles);
+    titles.reserve(bytes, count);
+    for (std::size_t p = 1; p <= last; ++p)
+        titles.append(parts[p].titles);
+    return parts[last].loaded;
+}
+
 } // namespace
 
 void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead)
@@ -59,6 +148,10 @@ void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead)
     // A message lets the window run while it is open, so no reference into the table or into `books`
     // is held across one, and the loop stops if the list was cut short meanwhile.
     std::size_t i = 0;
+    if (books.size() >= SideBySideFrom && window.ReadsRowsSideBySide()) {
+        TTitleList unlisted;
+        i = LoadSideBySide(window, books, threshold, threshold ? ahead->titles : unlisted);
+    }
     for (; i < books.size() && i < static_cast<std::size_t>(dataRows); ++i) {
         const int row = static_cast<int>(i) + 1;
         TBooks& book = books[i];
@@ -84,17 +177,12 @@ void LoadBooks(CatalogueWindow& window, TBookList& books, TListedAhead* ahead)
 
 TTitleList::TTitleList(std::string_view joined)
 {
+    reserve(joined.size() + 1, 0);
     // A last title whose carriage return is missing is a title still.
-    const bool endless = !joined.empty() && joined.back() != '\r';
-    reserve(joined.size() + (endless ? 1 : 0), 0);
-    if (!joined.empty())
-        std::memcpy(text_.get(), joined.data(), joined.size());
-    size_ = joined.size();
-    for (std::size_t end = 0; (end = joined.find('\r', end)) != std::string_view::npos; ++end)
-        ends_.push_back(end);
-    if (endless) {
-        ends_.push_back(size_);
-        text_.get()[size_++] = '\r';
+    for (std::size_t begin = 0; begin < joined.size();) {
+        const std::size_t end = std::min(joined.find('\r', begin), joined.size());
+        append(joined.substr(begin, end - begin));
+        begin = end + 1;
     }
 }
 
@@ -104,6 +192,19 @@ TTitleList::TTitleList(const TTitleList& other) : ends_(other.ends_)
     if (other.size_ != 0)
         std::memcpy(text_.get(), other.text_.get(), other.size_);
     size_ = other.size_;
+}
+
+void TTitleList::append(const TTitleList& titles)
+{
+    if (titles.empty())
+        return;
+    ends_.reserve(ends_.size() + titles.ends_.size());
+    if (capacity_ - size_ < titles.size_)
+        grow(size_ + titles.size_);
+    std::memcpy(text_.get() + size_, titles.text_.get(), titles.size_);
+    for (const std::size_t end : titles.ends_)
+        ends_.push_back(size_ + end);
+    size_ += titles.size_;
 }
 
 void TTitleList::reserve(std::size_t bytes, std::size_t titles)

@@ -92,6 +92,8 @@ public:
         ends_.push_back(size_);
         text_.get()[size_++] = '\r';
     }
+    // Appends the titles of another list, in their order.
+    void append(const TTitleList& titles);
 
     // Every title followed by a carriage return.
     [[nodiscard]] std::string_view text() const noexcept { return {text_.get(), size_}; }

@@ -28,6 +28,20 @@ public:
         publisher = Cell(3, row);
         return Cell(2, row);
     }
+    // A long table is read by several threads side by side, while the window's thread waits and nothing
+    // else runs, when the window allows it: ReadRowSideBySide then reads a row as ReadRow does, from any
+    // thread, making its copies through `copies`, and gives the year as a view valid until the table
+    // changes.
+    [[nodiscard]] virtual bool ReadsRowsSideBySide() const { return false; }
+    [[nodiscard]] virtual std::string_view ReadRowSideBySide([[maybe_unused]] int row, Text& title,
+                                                             Text& author, Text& publisher,
+                                                             Text::OffThreadCopies& copies) const
+    {
+        copies.assign(title, {}, 0, 0);
+        copies.assign(author, {}, 0, 0);
+        copies.assign(publisher, {}, 0, 0);
+        return {};
+    }
     // Current text of the years field.
     [[nodiscard]] virtual std::string YearsText() const = 0;
     // Shows a modal message and returns once the user has closed it.

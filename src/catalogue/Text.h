@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace catalogue {
 
@@ -122,6 +123,67 @@ public:
         Block* block_ = nullptr;
         std::size_t size_ = 0;
         std::size_t capacity_ = 0;
+    };
+
+    // Copies of texts made on helper threads while the texts' own thread waits for them. A count is not
+    // atomic, so a helper changes none: it notes here each copy it makes and keeps here each text it
+    // overwrites, and the texts' own thread adds the counts and lets the old texts go once the helper
+    // is done (settle, or the destructor). Until then a copy lives on the text it was made from.
+    class OffThreadCopies {
+    public:
+        OffThreadCopies() = default;
+        OffThreadCopies(const OffThreadCopies&) = delete;
+        OffThreadCopies& operator=(const OffThreadCopies&) = delete;
+        OffThreadCopies(OffThreadCopies&&) noexcept = default;
+        OffThreadCopies& operator=(OffThreadCopies&&) = delete;
+        // On the texts' own thread.
+        ~OffThreadCopies() { settle(); }
+
+        // Makes `text` the bytes [offset, offset + size) of `whole`, as text = whole.slice(...) would.
+        void assign(Text& text, const Text& whole, std::size_t offset, std::size_t size)
+        {
+            Block* block = size == 0 ? nullptr : whole.block_;
+            const bool newStorage = block != nullptr && (holds_.empty() || holds_.back().block != block);
+            // The room first: a text is changed only once all of it is noted.
+            if (text.block_ != nullptr)
+                MakeRoom(dropped_);
+            if (newStorage)
+                MakeRoom(holds_);
+            if (text.block_ != nullptr)
+                dropped_.push_back(std::move(text));
+            if (block == nullptr)
+                return;
+            if (newStorage)
+                holds_.push_back({block, 1});
+            else
+                ++holds_.back().count;
+            text.block_ = block;
+            text.offset_ = whole.offset_ + Size(offset);
+            text.size_ = Size(size);
+        }
+
+        // On the texts' own thread, once no helper makes copies any more.
+        void settle() noexcept
+        {
+            for (const Hold& hold : holds_)
+                hold.block->count += hold.count;
+            holds_.clear();
+            dropped_.clear();
+        }
+
+    private:
+        struct Hold {
+            Block* block;
+            std::uint32_t count;
+        };
+        template <class T> static void MakeRoom(std::vector<T>& list)
+        {
+            if (list.size() == list.capacity())
+                list.reserve(std::max<std::size_t>(64, 2 * list.capacity()));
+        }
+
+        std::vector<Hold> holds_; // copies made, a run of copies of one storage at a time
+        std::vector<Text> dropped_;
     };
 
     Text(const Text& other) noexcept : block_(other.block_), offset_(other.offset_), size_(other.size_)

@@ -301,6 +301,13 @@ catalogue::Text TForm1::ReadRow(int row, catalogue::Text& title, catalogue::Text
     return StringGrid1->cells().readRow(row - 1, title, author, publisher);
 }
 
+std::string_view TForm1::ReadRowSideBySide(int row, catalogue::Text& title, catalogue::Text& author,
+                                           catalogue::Text& publisher,
+                                           catalogue::Text::OffThreadCopies& copies) const
+{
+    return StringGrid1->cells().readRow(row - 1, title, author, publisher, copies);
+}
+
 std::string TForm1::YearsText() const
 {
     return ToUtf8(Edit1->text());

@@ -51,6 +51,10 @@ public:
     [[nodiscard]] catalogue::Text Cell(int column, int row) const override;
     [[nodiscard]] catalogue::Text ReadRow(int row, catalogue::Text& title, catalogue::Text& author,
                                           catalogue::Text& publisher) const override;
+    [[nodiscard]] bool ReadsRowsSideBySide() const override { return true; }
+    [[nodiscard]] std::string_view ReadRowSideBySide(int row, catalogue::Text& title, catalogue::Text& author,
+                                                     catalogue::Text& publisher,
+                                                     catalogue::Text::OffThreadCopies& copies) const override;
     [[nodiscard]] std::string YearsText() const override;
     void ShowMessage(std::string_view text) override;
     void ShowYearMessage(int row, std::string_view text) override;

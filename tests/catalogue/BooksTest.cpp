@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,6 +169,69 @@ TEST(LoadBooksTest, LargeListsKeepEveryRowFromFirstToLast)
     window.rows[199'999][2] = "1999";
     LoadBooks(window, books);
     EXPECT_EQ(books[199'999].Year, 1999);
+}
+
+// A long table is read by several threads, each a part of it; the books, the titles listed and the
+// messages, in their order, are those of a load one row at a time, wherever the rejected years lie
+// (the first row, either side of a part's edge, the last row) and whatever the user changes while a
+// year message is open.
+TEST(LoadBooksTest, SideBySideLoadsWhatOneRowAtATimeLoads)
+{
+    constexpr std::size_t Rows = 100'003;
+    FakeWindow table;
+    for (std::size_t i = 0; i < Rows; ++i)
+        table.rows.push_back({"T" + std::to_string(i), "A" + std::to_string(i), std::to_string(1990 + i % 30),
+                              "P" + std::to_string(i)});
+    table.years = "15";
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> rejected;
+        std::function<void(FakeWindow&)> duringYearMessage;
+    };
+    const std::vector<Case> cases{
+        {"noRejectedYear", {}, {}},
+        {"rejectedAtTheEdges", {0, Rows / 2 - 1, Rows / 2, Rows / 4, Rows - 1}, {}},
+        {"rejectedInTheLastRow", {Rows - 1}, {}},
+        {"tableChangedDuringTheFirstMessage",
+         {Rows / 3},
+         [](FakeWindow& window) {
+             if (window.messages.size() == 1) {
+                 window.rows[Rows / 3 + 1][0] = "Changed";
+                 window.rows[Rows - 2][2] = "later";
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow apart = table;
+        for (const std::size_t row : c.rejected)
+            apart.rows[row][2] = "19x" + std::to_string(row % 10);
+        apart.duringYearMessage = c.duringYearMessage;
+        FakeWindow together = apart;
+        together.sideBySide = true;
+
+        // Each list holds the books of another table first, so that every record is written over.
+        TBookList oneByOne{Rows + 5, TBooks{"old", "old", "old", 2010}};
+        TBookList sideBySide = oneByOne;
+        TListedAhead ahead{TTitleList("earlier\r"), {}};
+        LoadBooks(apart, oneByOne);
+        LoadBooks(together, sideBySide, &ahead);
+
+        ASSERT_EQ(sideBySide.size(), oneByOne.size());
+        for (std::size_t i = 0; i < oneByOne.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(sideBySide[i].Title, oneByOne[i].Title);
+            ASSERT_EQ(sideBySide[i].Author, oneByOne[i].Author);
+            ASSERT_EQ(sideBySide[i].Publisher, oneByOne[i].Publisher);
+            ASSERT_EQ(sideBySide[i].Year, oneByOne[i].Year);
+        }
+        EXPECT_EQ(together.messages, apart.messages);
+        EXPECT_EQ(together.yearMessageRows, apart.yearMessageRows);
+        EXPECT_EQ(ahead.threshold.has_value(), c.rejected.empty());
+        const TTitleList expected = FilterBooks(oneByOne, apart);
+        EXPECT_GT(expected.size(), Rows / 3);
+        EXPECT_EQ(FilterBooks(sideBySide, together, std::move(ahead)), expected);
+    }
 }
 
 struct YearsCase {

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueWindow.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,29 @@ public:
     std::vector<Row> rows; // data rows; the header row is implied
     std::string years;
     std::vector<std::string> messages;
-    std::vector<int> yearMessageRows; // the row of each year message, in order
+    std::vector<int> yearMessageRows;                   // the row of each year message, in order
+    std::function<void(FakeWindow&)> duringYearMessage; // what the user does while a year message is open
+    bool sideBySide = false;                            // whether long tables may be read on several threads
+
+    [[nodiscard]] bool ReadsRowsSideBySide() const override
+    {
+        // The texts the threads read are made now: nothing changes the rows until a message is shown.
+        shared.clear();
+        if (sideBySide)
+            for (const Row& row : rows)
+                shared.push_back({row[0], row[1], row[2], row[3]});
+        return sideBySide;
+    }
+    [[nodiscard]] std::string_view ReadRowSideBySide(int row, catalogue::Text& title, catalogue::Text& author,
+                                                     catalogue::Text& publisher,
+                                                     catalogue::Text::OffThreadCopies& copies) const override
+    {
+        const auto& cells = shared.at(static_cast<std::size_t>(row - 1));
+        copies.assign(title, cells[0], 0, cells[0].size());
+        copies.assign(author, cells[1], 0, cells[1].size());
+        copies.assign(publisher, cells[3], 0, cells[3].size());
+        return cells[2].view();
+    }
 
     [[nodiscard]] int RowCount() const override { return static_cast<int>(rows.size()) + 1; }
     [[nodiscard]] catalogue::Text Cell(int column, int row) const override
@@ -27,5 +50,10 @@ public:
     {
         yearMessageRows.push_back(row);
         ShowMessage(text);
+        if (duringYearMessage)
+            duringYearMessage(*this);
     }
+
+private:
+    mutable std::vector<std::array<catalogue::Text, 4>> shared; // column order, as in `rows`
 };

@@ -135,6 +135,19 @@ private slots:
         QCOMPARE(titles.size(), rows);
         QCOMPARE(titles.front(), QStringLiteral("0"));
         QCOMPARE(titles.back(), QString::number(rows - 1));
+
+        // Shown again after edits at both ends: the records follow the cells, the wrong year is named.
+        setCell(0, 1, QStringLiteral("Второй"));
+        setCell(2, rows - 1, QStringLiteral("20x0"));
+        show("14");
+        QCOMPARE(messages.size(), qsizetype{1});
+        QCOMPARE(messages.front(), MessageText(catalogue::YearNumberMessage));
+        const QStringList again = result();
+        QCOMPARE(again.size(), rows - 1);
+        QCOMPARE(again[1], QStringLiteral("Второй"));
+        QCOMPARE(again.back(), QString::number(rows - 2));
+        QCOMPARE(FromUtf8(catalogue::Books[1].Title), QStringLiteral("Второй"));
+        QCOMPARE(catalogue::Books.back().Year, 0);
     }
 
     void everyWrongYearOfAThousandIsReportedInRowOrder()

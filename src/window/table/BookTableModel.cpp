@@ -123,20 +123,28 @@ catalogue::Text BookTableModel::readRow(int dataRow, catalogue::Text& title, cat
         title = author = publisher = {};
         return {};
     }
+    // A text that holds its cell already is left alone, which costs no count and no write.
     const Row& row = rows_[static_cast<std::size_t>(dataRow)];
-    // A text that lies where the cell's bytes do is that cell: the bytes it holds stay alive, so no
-    // other text can lie there. It is left alone, which costs no count and no write.
-    const auto read = [&row](catalogue::Text& text, int column) {
-        const std::string_view cell = row.text(column);
-        if (text.size() != cell.size() || (!cell.empty() && text.data() != cell.data())) {
-            catalogue::Text fresh = row.cell(column);
-            text.swap(fresh);
-        }
-    };
-    read(title, 0);
-    read(author, 1);
-    read(publisher, 3);
+    row.read(title, 0);
+    row.read(author, 1);
+    row.read(publisher, 3);
     return row.cell(YearColumn);
+}
+
+std::string_view BookTableModel::readRow(int dataRow, catalogue::Text& title, catalogue::Text& author,
+                                         catalogue::Text& publisher,
+                                         catalogue::Text::OffThreadCopies& copies) const
+{
+    if (dataRow < 0 || dataRow >= dataRows_) {
+        for (catalogue::Text* text : {&title, &author, &publisher})
+            copies.assign(*text, {}, 0, 0);
+        return {};
+    }
+    const Row& row = rows_[static_cast<std::size_t>(dataRow)];
+    row.read(title, 0, copies);
+    row.read(author, 1, copies);
+    row.read(publisher, 3, copies);
+    return row.text(YearColumn);
 }
 
 std::string_view BookTableModel::cellText(int column, int dataRow) const
@@ -456,28 +464,6 @@ void CellBlock::compact()
         texts = {};
     if (std::all_of(marks.begin(), marks.end(), [](std::uint8_t mark) { return mark == 0; }))
         marks = {};
-}
-
-std::size_t BookTableModel::Row::begin(int column) const
-{
-    return column == 0 ? 0 : ends_[static_cast<std::size_t>(column) - 1] + gap_;
-}
-
-std::size_t BookTableModel::Row::end(int column) const
-{
-    return column == ColumnCount - 1 ? bytes_.size() : ends_[static_cast<std::size_t>(column)];
-}
-
-std::string_view BookTableModel::Row::text(int column) const
-{
-    const std::size_t from = begin(column);
-    return bytes_.view().substr(from, end(column) - from);
-}
-
-catalogue::Text BookTableModel::Row::cell(int column) const
-{
-    const std::size_t from = begin(column);
-    return bytes_.slice(from, end(column) - from);
 }
 
 void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount>& texts)

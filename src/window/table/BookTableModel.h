@@ -92,6 +92,10 @@ public:
     // Empty ones for any other row.
     catalogue::Text readRow(int dataRow, catalogue::Text& title, catalogue::Text& author,
                             catalogue::Text& publisher) const;
+    // The same from any thread, while nothing changes the table: the texts copied through `copies`,
+    // the year a view of its cell.
+    std::string_view readRow(int dataRow, catalogue::Text& title, catalogue::Text& author,
+                             catalogue::Text& publisher, catalogue::Text::OffThreadCopies& copies) const;
     // The texts the store holds for a block, shown or not; empty where nothing was ever written. With
     // them the marks of the shown years it covers.
     [[nodiscard]] CellBlock cells(int dataRow, int column, int rows, int columns) const;
@@ -140,8 +144,33 @@ private:
     // separator byte apart, as a pasted row's cells lie in the clipboard's text.
     class Row {
     public:
-        [[nodiscard]] std::string_view text(int column) const;
-        [[nodiscard]] catalogue::Text cell(int column) const;
+        [[nodiscard]] std::string_view text(int column) const
+        {
+            const std::size_t from = begin(column);
+            return bytes_.view().substr(from, end(column) - from);
+        }
+        [[nodiscard]] catalogue::Text cell(int column) const
+        {
+            const std::size_t from = begin(column);
+            return bytes_.slice(from, end(column) - from);
+        }
+        // Makes `text` this row's cell, left as it is when it is that cell already.
+        void read(catalogue::Text& text, int column) const
+        {
+            const std::size_t from = begin(column);
+            const std::size_t size = end(column) - from;
+            if (!holdsCell(text, from, size)) {
+                catalogue::Text cell = bytes_.slice(from, size);
+                text.swap(cell);
+            }
+        }
+        void read(catalogue::Text& text, int column, catalogue::Text::OffThreadCopies& copies) const
+        {
+            const std::size_t from = begin(column);
+            const std::size_t size = end(column) - from;
+            if (!holdsCell(text, from, size))
+                copies.assign(text, bytes_, from, size);
+        }
         // Takes the four texts; when they lie end to end, or one byte apart, in one text already, as
         // a pasted row's do, that text is kept as it is, and nothing is copied.
         void setTexts(const std::array<catalogue::Text, ColumnCount>& texts);
@@ -151,8 +180,20 @@ private:
         [[nodiscard]] std::size_t size() const { return bytes_.size(); }
 
     private:
-        [[nodiscard]] std::size_t begin(int column) const;
-        [[nodiscard]] std::size_t end(int column) const;
+        [[nodiscard]] std::size_t begin(int column) const
+        {
+            return column == 0 ? 0 : ends_[static_cast<std::size_t>(column) - 1] + gap_;
+        }
+        [[nodiscard]] std::size_t end(int column) const
+        {
+            return column == ColumnCount - 1 ? bytes_.size() : ends_[static_cast<std::size_t>(column)];
+        }
+        // A text that lies where the cell's bytes do is that cell: the bytes it holds stay alive, so no
+        // other text can lie there.
+        [[nodiscard]] bool holdsCell(const catalogue::Text& text, std::size_t from, std::size_t size) const
+        {
+            return text.size() == size && (size == 0 || text.data() == bytes_.data() + from);
+        }
 
         catalogue::Text bytes_;
         // Where each column's text but the last ends in bytes_ (the last ends with it), and the bytes
