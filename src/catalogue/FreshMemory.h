@@ -42,19 +42,20 @@ public:
 
 private:
     static constexpr std::size_t Page = 4096;
-    static constexpr std::size_t Threads = 4;
+    static constexpr unsigned MostThreads = 8;
 
     static void TouchPages(unsigned char* block, std::size_t bytes) noexcept
     {
-        const auto touch = [block, bytes](std::size_t part) {
-            const std::size_t share = (bytes / Threads + Page - 1) / Page * Page;
+        const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1U, MostThreads);
+        const auto touch = [block, bytes, threads](std::size_t part) {
+            const std::size_t share = (bytes / threads + Page - 1) / Page * Page;
             const std::size_t end = std::min(bytes, (part + 1) * share);
             for (std::size_t at = part * share; at < end; at += Page)
                 block[at] = 0;
         };
         std::vector<std::thread> helpers;
         try {
-            for (std::size_t part = 1; part < Threads; ++part)
+            for (std::size_t part = 1; part < threads; ++part)
                 helpers.emplace_back(touch, part);
         } catch (...) {
             // No thread to spare: the pages are written by whoever fills the list.
