@@ -214,6 +214,9 @@ void TTitleList::reserve(std::size_t bytes, std::size_t titles)
     ends_.reserve(titles);
 }
 
+// Growths of titles' memory from this size on are written ahead.
+constexpr std::size_t WrittenAheadFrom = std::size_t{4} << 20;
+
 void TTitleList::grow(std::size_t bytes)
 {
     const std::size_t capacity = std::max({bytes, capacity_ + capacity_ / 2, std::size_t{64}});
@@ -222,6 +225,9 @@ void TTitleList::grow(std::size_t bytes)
         throw std::bad_alloc();
     static_cast<void>(text_.release());
     text_.reset(grown);
+    // A large growth is written ahead, as the titles of a long list will be written there at once.
+    if (capacity - capacity_ >= WrittenAheadFrom)
+        WriteAhead(reinterpret_cast<unsigned char*>(grown) + capacity_, capacity - capacity_);
     capacity_ = capacity;
 }
 

@@ -128,7 +128,8 @@ private:
     std::unique_ptr<char, Free> text_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-    std::vector<std::size_t> ends_; // where each title's carriage return is in the text
+    // Where each title's carriage return is in the text.
+    std::vector<std::size_t, FreshMemory<std::size_t, std::size_t{1} << 20>> ends_;
 };
 
 // What LoadBooks may list ahead for FilterBooks, in the same pass over the rows: when the years field

@@ -8,11 +8,33 @@
 
 namespace catalogue {
 
-// An allocator for a list that is filled right after it is made, as the book list is: a large block is
-// handed out with its memory already written once, by several threads at once. The first write to each
-// page of fresh memory waits on the system, one page at a time, and for tens of megabytes that wait
-// costs more than filling the list; several threads wait side by side. A block is large from
-// `LargeBlock` bytes on.
+// Writes each page of `bytes` of fresh memory once, several threads at once: the first write to a page
+// waits on the system, and for megabytes those waits cost more than what is written there after.
+inline void WriteAhead(unsigned char* block, std::size_t bytes) noexcept
+{
+    constexpr std::size_t Page = 4096;
+    constexpr unsigned MostThreads = 8;
+    const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1U, MostThreads);
+    const auto touch = [block, bytes, threads](std::size_t part) {
+        const std::size_t share = (bytes / threads + Page - 1) / Page * Page;
+        const std::size_t end = std::min(bytes, (part + 1) * share);
+        for (std::size_t at = part * share; at < end; at += Page)
+            block[at] = 0;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t part = 1; part < threads; ++part)
+            helpers.emplace_back(touch, part);
+    } catch (...) {
+        // No thread to spare: the pages are written by whoever fills them.
+    }
+    touch(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// An allocator for a list that is filled right after it is made, as the book list is: a block from
+// `LargeBlock` bytes on is handed out written ahead.
 template <class T, std::size_t LargeBlock = std::size_t{8} << 20> class FreshMemory {
 public:
     using value_type = T;
@@ -30,7 +52,7 @@ public:
         const std::size_t bytes = count * sizeof(T);
         void* block = ::operator new(bytes);
         if (bytes >= LargeBlock)
-            TouchPages(static_cast<unsigned char*>(block), bytes);
+            WriteAhead(static_cast<unsigned char*>(block), bytes);
         return static_cast<T*>(block);
     }
     void deallocate(T* block, std::size_t) noexcept { ::operator delete(block); }
@@ -38,31 +60,6 @@ public:
     template <class U> friend bool operator==(const FreshMemory&, const FreshMemory<U, LargeBlock>&) noexcept
     {
         return true;
-    }
-
-private:
-    static constexpr std::size_t Page = 4096;
-    static constexpr unsigned MostThreads = 8;
-
-    static void TouchPages(unsigned char* block, std::size_t bytes) noexcept
-    {
-        const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1U, MostThreads);
-        const auto touch = [block, bytes, threads](std::size_t part) {
-            const std::size_t share = (bytes / threads + Page - 1) / Page * Page;
-            const std::size_t end = std::min(bytes, (part + 1) * share);
-            for (std::size_t at = part * share; at < end; at += Page)
-                block[at] = 0;
-        };
-        std::vector<std::thread> helpers;
-        try {
-            for (std::size_t part = 1; part < threads; ++part)
-                helpers.emplace_back(touch, part);
-        } catch (...) {
-            // No thread to spare: the pages are written by whoever fills the list.
-        }
-        touch(0);
-        for (std::thread& helper : helpers)
-            helper.join();
     }
 };
 
