@@ -431,6 +431,17 @@ TEST(TitleListTest, AppendedTitlesSurviveEveryGrowthAndCopy)
     moved.append("Последний");
     EXPECT_EQ(moved, "\rПоследний\r");
     EXPECT_FALSE(moved == titles);
+
+    // Megabytes of titles grow by blocks that are written ahead; every title written stays whole.
+    TTitleList large;
+    std::string largeJoined;
+    for (int i = 0; i < 3'000; ++i) {
+        const std::string title = std::to_string(i) + std::string(5'000, static_cast<char>('a' + i % 26));
+        large.append(title);
+        largeJoined += title + '\r';
+    }
+    EXPECT_EQ(large, largeJoined);
+    EXPECT_EQ(large[2'999], "2999" + std::string(5'000, static_cast<char>('a' + 2'999 % 26)));
 }
 
 TEST(TitleListTest, ReadsTitlesThatEachEndAtACarriageReturn)
