@@ -45,21 +45,25 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
 constexpr std::size_t SideBySideFrom = std::size_t{1} << 15;
 constexpr unsigned MostReaders = 8;
 
-// One thread's share of a load side by side: the rows [begin, end) of the list.
-struct LoadPart {
+// One thread's share of a load side by side: the rows [begin, end) of the list. Each part has cache
+// lines of its own: its thread notes its copies there.
+struct alignas(64) LoadPart {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::size_t loaded = 0; // the rows loaded are [begin, loaded): up to the first rejected year
-    TTitleList titles;      // those of them listed ahead
+    std::size_t loaded = 0;     // the rows loaded are [begin, loaded): up to the first rejected year
+    std::size_t titleBytes = 0; // the titles of the loaded rows from the threshold on, in bytes
+    std::size_t titles = 0;     // and in number
     Text::OffThreadCopies copies;
 };
 
-// Loads a part's rows until a year is rejected: that row's message is the window's thread's to show,
-// and the rows from there on are loaded after it.
+// Loads a part's rows until a year is rejected (that row's message is the window's thread's to show,
+// and the rows from there on are loaded after it), counting the titles from the threshold on.
 void LoadRowsOf(const CatalogueWindow& window, TBookList& books, std::optional<std::int32_t> threshold,
                 LoadPart& part) noexcept
 {
     std::size_t i = part.begin;
+    std::size_t titleBytes = 0;
+    std::size_t titles = 0;
     try {
         for (; i < part.end; ++i) {
             TBooks& book = books[i];
@@ -70,17 +74,48 @@ void LoadRowsOf(const CatalogueWindow& window, TBookList& books, std::optional<s
                 break;
             if (book.Year != *year.value)
                 book.Year = *year.value;
-            if (threshold && *year.value >= *threshold)
-                part.titles.append(book.Title.view());
+            if (threshold && *year.value >= *threshold) {
+                titleBytes += book.Title.size() + 1;
+                ++titles;
+            }
         }
     } catch (...) {
         // Out of memory: the window's thread loads the rest, one row at a time, and meets it itself.
     }
     part.loaded = i;
+    part.titleBytes = titleBytes;
+    part.titles = titles;
 }
 
-// Loads the rows on several threads until a year is rejected, listing ahead into `titles` when given
-// a threshold. Returns how many rows, from the first on, are loaded and listed.
+// Lists the titles a part counted, from byte `at` and title `index` of the list on.
+void PlaceTitlesOf(const TBookList& books, std::int32_t threshold, const LoadPart& part, TTitleList& list,
+                   std::size_t at, std::size_t index) noexcept
+{
+    for (std::size_t i = part.begin; i < part.loaded; ++i)
+        if (books[i].Year >= threshold)
+            at = list.place(at, index++, books[i].Title.view());
+}
+
+// Runs `work(p)` for each part p, the first on this thread and the others on threads of their own
+// (here too when no thread is to be had), and returns once all are done.
+template <class Work> void ForEachPart(std::size_t parts, Work work) noexcept
+{
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(work, p);
+    } catch (...) {
+        // No thread to spare: this thread does the parts that have none.
+    }
+    work(0);
+    for (std::size_t p = helpers.size() + 1; p < parts; ++p)
+        work(p);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Loads the rows on several threads until a year is rejected, and lists into `titles` those from the
+// threshold on, when there is one. Returns how many rows, from the first on, are loaded and listed.
 std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
                            std::optional<std::int32_t> threshold, TTitleList& titles)
 {
@@ -92,21 +127,7 @@ std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
         parts[p].begin = books.size() * p / parts.size();
         parts[p].end = books.size() * (p + 1) / parts.size();
     }
-    // The first part lists its titles straight into the room given.
-    parts[0].titles = std::move(titles);
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t p = 1; p < parts.size(); ++p)
-            helpers.emplace_back(LoadRowsOf, std::cref(window), std::ref(books), threshold,
-                                 std::ref(parts[p]));
-    } catch (...) {
-        // No thread to spare: this thread loads the parts that have none.
-    }
-    LoadRowsOf(window, books, threshold, parts[0]);
-    for (std::size_t p = helpers.size() + 1; p < parts.size(); ++p)
-        LoadRowsOf(window, books, threshold, parts[p]);
-    for (std::thread& helper : helpers)
-        helper.join();
+    ForEachPart(parts.size(), [&](std::size_t p) { LoadRowsOf(window, books, threshold, parts[p]); });
     for (LoadPart& part : parts)
         part.copies.settle();
 
@@ -114,16 +135,18 @@ std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
     std::size_t last = 0;
     while (last + 1 < parts.size() && parts[last].loaded == parts[last].end)
         ++last;
-    std::size_t bytes = 0;
-    std::size_t count = 0;
-    for (std::size_t p = 0; p <= last; ++p) {
-        bytes += parts[p].titles.text().size();
-        count += parts[p].titles.size();
+    if (threshold) {
+        // Each part's titles are listed where the parts before it end.
+        std::vector<std::pair<std::size_t, std::size_t>> starts(last + 1);
+        for (std::size_t p = 1; p <= last; ++p)
+            starts[p] = {starts[p - 1].first + parts[p - 1].titleBytes,
+                         starts[p - 1].second + parts[p - 1].titles};
+        titles.resizeForPlacing(starts[last].first + parts[last].titleBytes,
+                                starts[last].second + parts[last].titles);
+        ForEachPart(last + 1, [&](std::size_t p) {
+            PlaceTitlesOf(books, *threshold, parts[p], titles, starts[p].first, starts[p].second);
+        });
     }
-    titles = std::move(parts[0].titles);
-    titles.reserve(bytes, count);
-    for (std::size_t p = 1; p <= last; ++p)
-        titles.append(parts[p].titles);
     return parts[last].loaded;
 }
 
@@ -194,17 +217,12 @@ TTitleList::TTitleList(const TTitleList& other) : ends_(other.ends_)
     size_ = other.size_;
 }
 
-void TTitleList::append(const TTitleList& titles)
+void TTitleList::resizeForPlacing(std::size_t bytes, std::size_t titles)
 {
-    if (titles.empty())
-        return;
-    ends_.reserve(ends_.size() + titles.ends_.size());
-    if (capacity_ - size_ < titles.size_)
-        grow(size_ + titles.size_);
-    std::memcpy(text_.get() + size_, titles.text_.get(), titles.size_);
-    for (const std::size_t end : titles.ends_)
-        ends_.push_back(size_ + end);
-    size_ += titles.size_;
+    if (bytes > capacity_)
+        grow(bytes);
+    ends_.resize(titles);
+    size_ = bytes;
 }
 
 void TTitleList::reserve(std::size_t bytes, std::size_t titles)

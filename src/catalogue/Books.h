@@ -92,8 +92,19 @@ public:
         ends_.push_back(size_);
         text_.get()[size_++] = '\r';
     }
-    // Appends the titles of another list, in their order.
-    void append(const TTitleList& titles);
+    // Makes the list `titles` titles of `bytes` in all, carriage returns included, for `place` to
+    // write, each in its own place; several threads may place titles at once, each its own.
+    void resizeForPlacing(std::size_t bytes, std::size_t titles);
+    // Writes title number `index` at byte `at`; returns where the next one begins.
+    std::size_t place(std::size_t at, std::size_t index, std::string_view title) noexcept
+    {
+        if (!title.empty())
+            std::memcpy(text_.get() + at, title.data(), title.size());
+        at += title.size();
+        ends_[index] = at;
+        text_.get()[at] = '\r';
+        return at + 1;
+    }
 
     // Every title followed by a carriage return.
     [[nodiscard]] std::string_view text() const noexcept { return {text_.get(), size_}; }
