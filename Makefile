@@ -17,11 +17,16 @@ test:
 	cmake --build --preset default
 	ctest --preset default
 
+# The tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the book logic's, whose long loads
+# run on several threads, under ThreadSanitizer.
 sanitize:
 	@tools/install-packages run test
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	cmake --preset threads
+	cmake --build --preset threads
+	ctest --preset threads
 
 # In process on the offscreen platform (for profiling), then end to end under a display server of its own.
 bench:

@@ -21,12 +21,25 @@ public:
 
     [[nodiscard]] bool ReadsRowsSideBySide() const override
     {
-        // The texts the threads read are made now: nothing changes the rows until a message is shown.
+        // The texts the threads read are made now (nothing changes the rows until a message is shown),
+        // as slices of one text, as a pasted table's are: every thread copies from the same storage.
         shared.clear();
-        if (sideBySide)
-            for (const Row& row : rows)
-                shared.push_back({row[0], row[1], row[2], row[3]});
-        return sideBySide;
+        if (!sideBySide)
+            return false;
+        std::string all;
+        for (const Row& row : rows)
+            for (const std::string& cell : row)
+                all += cell;
+        const catalogue::Text whole(all);
+        std::size_t offset = 0;
+        for (const Row& row : rows) {
+            auto& cells = shared.emplace_back();
+            for (std::size_t column = 0; column < row.size(); ++column) {
+                cells[column] = whole.slice(offset, row[column].size());
+                offset += row[column].size();
+            }
+        }
+        return true;
     }
     [[nodiscard]] std::string_view ReadRowSideBySide(int row, catalogue::Text& title, catalogue::Text& author,
                                                      catalogue::Text& publisher,
