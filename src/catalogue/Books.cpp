@@ -126,6 +126,8 @@ std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
     for (std::size_t p = 0; p < parts.size(); ++p) {
         parts[p].begin = books.size() * p / parts.size();
         parts[p].end = books.size() * (p + 1) / parts.size();
+        // A row's texts lie in one storage: at most one run of copies a row, and one of texts let go.
+        parts[p].copies.reserve(parts[p].end - parts[p].begin);
     }
     ForEachPart(parts.size(), [&](std::size_t p) { LoadRowsOf(window, books, threshold, parts[p]); });
     for (LoadPart& part : parts)

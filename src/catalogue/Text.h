@@ -126,9 +126,9 @@ public:
     };
 
     // Copies of texts made on helper threads while the texts' own thread waits for them. A count is not
-    // atomic, so a helper changes none: it notes here each copy it makes and keeps here each text it
-    // overwrites, and the texts' own thread adds the counts and lets the old texts go once the helper
-    // is done (settle, or the destructor). Until then a copy lives on the text it was made from.
+    // atomic, so a helper changes none: it notes here each copy it makes and each text it overwrites,
+    // and the texts' own thread adds and takes the counts once the helper is done (settle, or the
+    // destructor). Until then a copy lives on the text it was made from, and an overwritten text lives.
     class OffThreadCopies {
     public:
         OffThreadCopies() = default;
@@ -139,51 +139,64 @@ public:
         // On the texts' own thread.
         ~OffThreadCopies() { settle(); }
 
+        // Room, taken on the texts' own thread, for the copies of `storages` storages in turn and as
+        // many overwritten (a run of texts of one storage is noted once): the helper then takes no
+        // memory of its own, which its thread would keep.
+        void reserve(std::size_t storages)
+        {
+            holds_.reserve(storages);
+            releases_.reserve(storages);
+        }
+
         // Makes `text` the bytes [offset, offset + size) of `whole`, as text = whole.slice(...) would.
         void assign(Text& text, const Text& whole, std::size_t offset, std::size_t size)
         {
             Block* block = size == 0 ? nullptr : whole.block_;
-            const bool newStorage = block != nullptr && (holds_.empty() || holds_.back().block != block);
             // The room first: a text is changed only once all of it is noted.
-            if (text.block_ != nullptr)
-                MakeRoom(dropped_);
-            if (newStorage)
-                MakeRoom(holds_);
-            if (text.block_ != nullptr)
-                dropped_.push_back(std::move(text));
-            if (block == nullptr)
-                return;
-            if (newStorage)
-                holds_.push_back({block, 1});
-            else
-                ++holds_.back().count;
+            MakeRoom(releases_, text.block_);
+            MakeRoom(holds_, block);
+            Note(releases_, text.block_);
+            Note(holds_, block);
             text.block_ = block;
-            text.offset_ = whole.offset_ + Size(offset);
-            text.size_ = Size(size);
+            text.offset_ = block == nullptr ? 0 : whole.offset_ + Size(offset);
+            text.size_ = block == nullptr ? 0 : Size(size);
         }
 
         // On the texts' own thread, once no helper makes copies any more.
         void settle() noexcept
         {
-            for (const Hold& hold : holds_)
+            for (const Count& hold : holds_)
                 hold.block->count += hold.count;
+            for (const Count& release : releases_)
+                if ((release.block->count -= release.count) == 0)
+                    Free(release.block);
             holds_.clear();
-            dropped_.clear();
+            releases_.clear();
         }
 
     private:
-        struct Hold {
+        struct Count {
             Block* block;
             std::uint32_t count;
         };
-        template <class T> static void MakeRoom(std::vector<T>& list)
+        static void MakeRoom(std::vector<Count>& counts, const Block* block)
         {
-            if (list.size() == list.capacity())
-                list.reserve(std::max<std::size_t>(64, 2 * list.capacity()));
+            if (block != nullptr && (counts.empty() || counts.back().block != block) &&
+                counts.size() == counts.capacity())
+                counts.reserve(std::max<std::size_t>(64, 2 * counts.capacity()));
+        }
+        static void Note(std::vector<Count>& counts, Block* block) noexcept
+        {
+            if (block == nullptr)
+                return;
+            if (!counts.empty() && counts.back().block == block)
+                ++counts.back().count;
+            else
+                counts.push_back({block, 1}); // within the room made
         }
 
-        std::vector<Hold> holds_; // copies made, a run of copies of one storage at a time
-        std::vector<Text> dropped_;
+        std::vector<Count> holds_;    // copies made
+        std::vector<Count> releases_; // texts overwritten
     };
 
     Text(const Text& other) noexcept : block_(other.block_), offset_(other.offset_), size_(other.size_)
