@@ -53,6 +53,7 @@ struct alignas(64) LoadPart {
     std::size_t loaded = 0;     // the rows loaded are [begin, loaded): up to the first rejected year
     std::size_t titleBytes = 0; // the titles of the loaded rows from the threshold on, in bytes
     std::size_t titles = 0;     // and in number
+    bool rejected = false;      // whether a rejected year stopped it
     Text::OffThreadCopies copies;
 };
 
@@ -70,8 +71,10 @@ void LoadRowsOf(const CatalogueWindow& window, TBookList& books, std::optional<s
             const std::string_view yearText = window.ReadRowSideBySide(
                 static_cast<int>(i) + 1, book.Title, book.Author, book.Publisher, part.copies);
             const auto year = CheckNumber(yearText, 4, YearLengthMessage, YearNumberMessage);
-            if (!year.value)
+            if (!year.value) {
+                part.rejected = true;
                 break;
+            }
             if (book.Year != *year.value)
                 book.Year = *year.value;
             if (threshold && *year.value >= *threshold) {
@@ -79,7 +82,7 @@ void LoadRowsOf(const CatalogueWindow& window, TBookList& books, std::optional<s
                 ++titles;
             }
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Out of memory: the window's thread loads the rest, one row at a time, and meets it itself.
     }
     part.loaded = i;
@@ -122,12 +125,17 @@ std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
     const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1U, MostReaders);
     if (readers < 2)
         return 0;
-    std::vector<LoadPart> parts(readers);
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        parts[p].begin = books.size() * p / parts.size();
-        parts[p].end = books.size() * (p + 1) / parts.size();
-        // A row's texts lie in one storage: at most one run of copies a row, and one of texts let go.
-        parts[p].copies.reserve(parts[p].end - parts[p].begin);
+    std::vector<LoadPart> parts;
+    try {
+        parts.resize(readers);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            parts[p].begin = books.size() * p / parts.size();
+            parts[p].end = books.size() * (p + 1) / parts.size();
+            // A row's texts lie in one storage: at most one run of copies a row, one of texts let go.
+            parts[p].copies.reserve(parts[p].end - parts[p].begin);
+        }
+    } catch (const std::bad_alloc&) {
+        return 0; // the rows are loaded one at a time
     }
     ForEachPart(parts.size(), [&](std::size_t p) { LoadRowsOf(window, books, threshold, parts[p]); });
     for (LoadPart& part : parts)
@@ -137,7 +145,8 @@ std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
     std::size_t last = 0;
     while (last + 1 < parts.size() && parts[last].loaded == parts[last].end)
         ++last;
-    if (threshold) {
+    // Past a rejected year, FilterBooks lists the titles itself.
+    if (threshold && !parts[last].rejected) {
         // Each part's titles are listed where the parts before it end.
         std::vector<std::pair<std::size_t, std::size_t>> starts(last + 1);
         for (std::size_t p = 1; p <= last; ++p)

@@ -86,10 +86,11 @@ public:
     {
         if (capacity_ - size_ <= title.size())
             grow(size_ + title.size() + 1);
+        // Its end first: a list that cannot note it is left as it was.
+        ends_.push_back(size_ + title.size());
         if (!title.empty())
             std::memcpy(text_.get() + size_, title.data(), title.size());
         size_ += title.size();
-        ends_.push_back(size_);
         text_.get()[size_++] = '\r';
     }
     // Makes the list `titles` titles of `bytes` in all, carriage returns included, for `place` to

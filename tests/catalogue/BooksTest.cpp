@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace catalogue;
@@ -173,27 +175,38 @@ TEST(LoadBooksTest, LargeListsKeepEveryRowFromFirstToLast)
 
 // A long table is read by several threads, each a part of it; the books, the titles listed and the
 // messages, in their order, are those of a load one row at a time, wherever the rejected years lie
-// (the first row, either side of a part's edge, the last row) and whatever the user changes while a
-// year message is open.
+// (the first row, either side of a part's edge, in two parts, the last row), whatever the years field
+// holds and whatever the user changes while a year message is open.
 TEST(LoadBooksTest, SideBySideLoadsWhatOneRowAtATimeLoads)
 {
     constexpr std::size_t Rows = 100'003;
+    // The parts as the load makes them: an edge is the first row of a part.
+    const std::size_t readers = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    const auto edge = [readers](std::size_t part) { return Rows * std::min(part, readers - 1) / readers; };
     FakeWindow table;
     for (std::size_t i = 0; i < Rows; ++i)
-        table.rows.push_back({"T" + std::to_string(i), "A" + std::to_string(i), std::to_string(1990 + i % 30),
-                              "P" + std::to_string(i)});
-    table.years = "15";
+        table.rows.push_back({i % 7 == 3 ? "" : "T" + std::to_string(i), "A" + std::to_string(i),
+                              std::to_string(1990 + i % 30), i % 5 == 1 ? "" : "P" + std::to_string(i)});
     struct Case {
         const char* name;
         std::vector<std::size_t> rejected;
-        std::function<void(FakeWindow&)> duringYearMessage;
+        std::string years = "15";
+        bool listedAhead = true;
+        std::function<void(FakeWindow&)> duringYearMessage = {};
     };
     const std::vector<Case> cases{
-        {"noRejectedYear", {}, {}},
-        {"rejectedAtTheEdges", {0, Rows / 2 - 1, Rows / 2, Rows / 4, Rows - 1}, {}},
-        {"rejectedInTheLastRow", {Rows - 1}, {}},
+        {"noRejectedYear", {}},
+        {"noRejectedYearNothingListedAhead", {}, "15", false},
+        {"wrongYearsText", {}, "1x"},
+        {"rejectedInTheFirstRow", {0}},
+        {"rejectedAtAPartsFirstRow", {edge(2)}},
+        {"rejectedAtAPartsLastRow", {edge(2) - 1}},
+        {"rejectedInTwoPartsTheLaterFirst", {edge(3) + 1, edge(1) + (edge(2) - edge(1)) / 2 + 7}},
+        {"rejectedInTheLastRow", {Rows - 1}},
         {"tableChangedDuringTheFirstMessage",
          {Rows / 3},
+         "15",
+         true,
          [](FakeWindow& window) {
              if (window.messages.size() == 1) {
                  window.rows[Rows / 3 + 1][0] = "Changed";
@@ -204,6 +217,7 @@ TEST(LoadBooksTest, SideBySideLoadsWhatOneRowAtATimeLoads)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeWindow apart = table;
+        apart.years = c.years;
         for (const std::size_t row : c.rejected)
             apart.rows[row][2] = "19x" + std::to_string(row % 10);
         apart.duringYearMessage = c.duringYearMessage;
@@ -215,8 +229,11 @@ TEST(LoadBooksTest, SideBySideLoadsWhatOneRowAtATimeLoads)
         TBookList sideBySide = oneByOne;
         TListedAhead ahead{TTitleList("earlier\r"), {}};
         LoadBooks(apart, oneByOne);
-        LoadBooks(together, sideBySide, &ahead);
+        LoadBooks(together, sideBySide, c.listedAhead ? &ahead : nullptr);
 
+        if (readers >= 2) {
+            EXPECT_GT(together.rowsReadSideBySide->load(), 0); // the threads did read
+        }
         ASSERT_EQ(sideBySide.size(), oneByOne.size());
         for (std::size_t i = 0; i < oneByOne.size(); ++i) {
             SCOPED_TRACE(i);
@@ -227,9 +244,14 @@ TEST(LoadBooksTest, SideBySideLoadsWhatOneRowAtATimeLoads)
         }
         EXPECT_EQ(together.messages, apart.messages);
         EXPECT_EQ(together.yearMessageRows, apart.yearMessageRows);
-        EXPECT_EQ(ahead.threshold.has_value(), c.rejected.empty());
         const TTitleList expected = FilterBooks(oneByOne, apart);
-        EXPECT_GT(expected.size(), Rows / 3);
+        const bool listed = c.listedAhead && c.rejected.empty() && c.years == "15";
+        EXPECT_EQ(ahead.threshold.has_value(), listed);
+        if (listed) {
+            // The titles the threads placed are the whole result, empty titles included.
+            EXPECT_GT(expected.size(), Rows / 3);
+            EXPECT_EQ(ahead.titles, expected);
+        }
         EXPECT_EQ(FilterBooks(sideBySide, together, std::move(ahead)), expected);
     }
 }

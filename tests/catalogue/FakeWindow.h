@@ -3,7 +3,9 @@
 #include "catalogue/CatalogueWindow.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ public:
     std::vector<int> yearMessageRows;                   // the row of each year message, in order
     std::function<void(FakeWindow&)> duringYearMessage; // what the user does while a year message is open
     bool sideBySide = false;                            // whether long tables may be read on several threads
+    // Rows read by the threads, by this window and its copies.
+    std::shared_ptr<std::atomic<long>> rowsReadSideBySide = std::make_shared<std::atomic<long>>(0);
 
     [[nodiscard]] bool ReadsRowsSideBySide() const override
     {
@@ -45,6 +49,7 @@ public:
                                                      catalogue::Text& publisher,
                                                      catalogue::Text::OffThreadCopies& copies) const override
     {
+        ++*rowsReadSideBySide;
         const auto& cells = shared.at(static_cast<std::size_t>(row - 1));
         copies.assign(title, cells[0], 0, cells[0].size());
         copies.assign(author, cells[1], 0, cells[1].size());
