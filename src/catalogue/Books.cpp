@@ -1,6 +1,7 @@
 #include "Books.h"
 
 #include "NumberCheck.h"
+#include "SideBySide.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include <new>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 namespace catalogue {
 
@@ -43,7 +43,6 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
 // Tables from this many data rows on are read side by side, when the window allows it: below, the
 // threads would cost more than they save.
 constexpr std::size_t SideBySideFrom = std::size_t{1} << 15;
-constexpr unsigned MostReaders = 8;
 
 // One thread's share of a load side by side: the rows [begin, end) of the list. Each part has cache
 // lines of its own: its thread notes its copies there.
@@ -99,30 +98,12 @@ void PlaceTitlesOf(const TBookList& books, std::int32_t threshold, const LoadPar
             at = list.place(at, index++, books[i].Title.view());
 }
 
-// Runs `work(p)` for each part p, the first on this thread and the others on threads of their own
-// (here too when no thread is to be had), and returns once all are done.
-template <class Work> void ForEachPart(std::size_t parts, Work work) noexcept
-{
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t p = 1; p < parts; ++p)
-            helpers.emplace_back(work, p);
-    } catch (...) {
-        // No thread to spare: this thread does the parts that have none.
-    }
-    work(0);
-    for (std::size_t p = helpers.size() + 1; p < parts; ++p)
-        work(p);
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
 // Loads the rows on several threads until a year is rejected, and lists into `titles` those from the
 // threshold on, when there is one. Returns how many rows, from the first on, are loaded and listed.
 std::size_t LoadSideBySide(const CatalogueWindow& window, TBookList& books,
                            std::optional<std::int32_t> threshold, TTitleList& titles)
 {
-    const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1U, MostReaders);
+    const std::size_t readers = SideBySideThreads();
     if (readers < 2)
         return 0;
     std::vector<LoadPart> parts;

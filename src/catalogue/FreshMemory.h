@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SideBySide.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -13,24 +15,14 @@ namespace catalogue {
 inline void WriteAhead(unsigned char* block, std::size_t bytes) noexcept
 {
     constexpr std::size_t Page = 4096;
-    constexpr unsigned MostThreads = 8;
-    const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1U, MostThreads);
-    const auto touch = [block, bytes, threads](std::size_t part) {
+    const std::size_t threads = SideBySideThreads();
+    // Parts that a thread cannot be had for are written by whoever fills the pages.
+    ForEachPart(threads, [block, bytes, threads](std::size_t part) {
         const std::size_t share = (bytes / threads + Page - 1) / Page * Page;
         const std::size_t end = std::min(bytes, (part + 1) * share);
         for (std::size_t at = part * share; at < end; at += Page)
             block[at] = 0;
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t part = 1; part < threads; ++part)
-            helpers.emplace_back(touch, part);
-    } catch (...) {
-        // No thread to spare: the pages are written by whoever fills them.
-    }
-    touch(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
 }
 
 // An allocator for a list that is filled right after it is made, as the book list is: a block from

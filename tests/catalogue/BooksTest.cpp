@@ -1,6 +1,7 @@
 #include "catalogue/Books.h"
 #include "CaseName.h"
 #include "FakeWindow.h"
+#include "catalogue/SideBySide.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST(LoadBooksTest, SideBySideLoadsWhatOneRowAtATimeLoads)
 {
     constexpr std::size_t Rows = 100'003;
     // The parts as the load makes them: an edge is the first row of a part.
-    const std::size_t readers = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    const std::size_t readers = SideBySideThreads();
     const auto edge = [readers](std::size_t part) { return Rows * std::min(part, readers - 1) / readers; };
     FakeWindow table;
     for (std::size_t i = 0; i < Rows; ++i)

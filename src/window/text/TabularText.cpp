@@ -1,9 +1,9 @@
 #include "window/text/TabularText.h"
 
+#include "catalogue/SideBySide.h"
+
 #include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 std::string WriteTabularText(const CellRange& rows)
 {
@@ -220,19 +220,7 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
             failed[part] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < count; ++part) {
-        try {
-            helpers.emplace_back(readPart, part);
-        } catch (const std::system_error&) {
-            break; // no thread to spare: the rest is read here
-        }
-    }
-    readPart(0);
-    for (std::size_t part = helpers.size() + 1; part < count; ++part)
-        readPart(part);
-    for (std::thread& helper : helpers)
-        helper.join();
+    catalogue::ForEachPart(count, readPart);
 
     PlainRows plain;
     for (std::size_t part = 0; part < count; ++part) {

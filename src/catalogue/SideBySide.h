@@ -1,0 +1,36 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace catalogue {
+
+// How many threads a long piece of work is shared among: as many as the machine has, up to eight.
+[[nodiscard]] inline std::size_t SideBySideThreads() noexcept
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+}
+
+// Runs `work(p)` for each part p of `parts`, the first on this thread and the others on threads of their
+// own (here too when no thread is to be had), and returns once all are done. `work` must not throw.
+template <class Work> void ForEachPart(std::size_t parts, const Work& work) noexcept
+{
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(std::cref(work), p);
+    } catch (...) {
+        // No thread to spare: this thread does the parts that have none.
+    }
+    if (parts > 0)
+        work(std::size_t{0});
+    for (std::size_t p = helpers.size() + 1; p < parts; ++p)
+        work(p);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace catalogue
