@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
-#include <thread>
-#include <vector>
 
 namespace catalogue {
 

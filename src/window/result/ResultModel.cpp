@@ -1,12 +1,11 @@
 #include "window/result/ResultModel.h"
 
+#include "catalogue/SideBySide.h"
 #include "window/text/ShownText.h"
 #include "window/text/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
-#include <future>
-#include <system_error>
 
 namespace {
 
@@ -163,26 +162,11 @@ int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& fo
     constexpr std::size_t PartCount = 4;
     constexpr std::size_t LinesSummedBeside = 20'000;
     const std::size_t rest = count - learned;
-    const std::size_t perPart =
-        rest >= LinesSummedBeside ? (rest + PartCount - 1) / PartCount : std::max<std::size_t>(rest, 1);
-    std::vector<std::future<Part>> beside;
-    std::size_t summedHere = count; // from here on, no thread took the lines
-    for (std::size_t begin = learned + perPart; begin < count; begin += perPart) {
-        try {
-            beside.push_back(
-                std::async(std::launch::async, sumPart, begin, std::min(count, begin + perPart)));
-        } catch (const std::system_error&) {
-            summedHere = begin; // no thread to spare
-            break;
-        }
-    }
+    std::vector<Part> parts(rest >= LinesSummedBeside ? PartCount : 1);
+    catalogue::ForEachPart(parts.size(), [&](std::size_t p) {
+        parts[p] = sumPart(learned + rest * p / parts.size(), learned + rest * (p + 1) / parts.size());
+    });
     // The font's advances are learned only once every part is summed: the parts read them meanwhile.
-    std::vector<Part> parts;
-    parts.push_back(sumPart(learned, std::min(count, learned + perPart)));
-    if (summedHere < count)
-        parts.push_back(sumPart(summedHere, count));
-    for (std::future<Part>& part : beside)
-        parts.push_back(part.get());
     for (const Part& part : parts)
         measure(part);
     return widest;

@@ -2,7 +2,6 @@
 
 #include "catalogue/SideBySide.h"
 
-#include <exception>
 #include <limits>
 
 std::string WriteTabularText(const CellRange& rows)
@@ -212,20 +211,12 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
     firsts.push_back(size);
     const std::size_t count = firsts.size() - 1;
     std::vector<std::optional<PlainPart>> read(count);
-    std::vector<std::exception_ptr> failed(count);
-    const auto readPart = [&](std::size_t part) {
-        try {
-            read[part] = ReadPlainPart(text, firsts[part], firsts[part + 1], maxRows, columns, maxCellBytes);
-        } catch (...) {
-            failed[part] = std::current_exception();
-        }
-    };
-    catalogue::ForEachPart(count, readPart);
+    catalogue::ForEachPart(count, [&](std::size_t part) {
+        read[part] = ReadPlainPart(text, firsts[part], firsts[part + 1], maxRows, columns, maxCellBytes);
+    });
 
     PlainRows plain;
     for (std::size_t part = 0; part < count; ++part) {
-        if (failed[part])
-            std::rethrow_exception(failed[part]);
         if (!read[part])
             return std::nullopt;
         plain.rows += read[part]->rows;
