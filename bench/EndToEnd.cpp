@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -197,6 +198,41 @@ std::vector<std::string> Fields(const std::string& line)
     return fields;
 }
 
+// Room for a text taken once, ahead, as a careful reader takes it (owners announce less than they
+// send, and a text grown as its parts come is copied again and again), in pages never touched
+// before: memory that the C library hands back again may be written already, and a program that has
+// just started has none such. Only the pages written become memory.
+class FreshText {
+public:
+    static constexpr std::size_t Room = std::size_t{128} << 20;
+
+    FreshText()
+        : room_(static_cast<char*>(::mmap(nullptr, Room, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)))
+    {
+        if (room_ == MAP_FAILED)
+            Fail("no room for the clipboard's text");
+    }
+    FreshText(const FreshText&) = delete;
+    FreshText& operator=(const FreshText&) = delete;
+    ~FreshText() { ::munmap(room_, Room); }
+
+    void append(const char* data, std::size_t bytes)
+    {
+        if (bytes > Room - size_)
+            Fail("a clipboard text larger than the room taken for it");
+        std::memcpy(room_ + size_, data, bytes);
+        size_ += bytes;
+    }
+    [[nodiscard]] std::string_view view() const { return {room_, size_}; }
+    // Empty again, its pages kept: written before, from then on.
+    void clear() { size_ = 0; }
+
+private:
+    char* room_;
+    std::size_t size_ = 0;
+};
+
 // A display server of our own, on the first free display number.
 class XServer {
 public:
@@ -255,26 +291,30 @@ public:
     // A key pressed and released with `modifier` (a key symbol, or 0) held.
     void key(KeySym symbol, KeySym modifier = 0)
     {
-        const KeyCode code = XKeysymToKeycode(display_, symbol);
-        const KeyCode held = modifier == 0 ? 0 : XKeysymToKeycode(display_, modifier);
-        if (code == 0 || (modifier != 0 && held == 0))
-            Fail("a key missing from the keymap");
-        if (held != 0)
-            XTestFakeKeyEvent(display_, held, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (held != 0)
-            XTestFakeKeyEvent(display_, held, False, CurrentTime);
+        if (modifier != 0)
+            fakeKey(modifier, true);
+        fakeKey(symbol, true);
+        fakeKey(symbol, false);
+        if (modifier != 0)
+            fakeKey(modifier, false);
         XFlush(display_);
     }
-    // Key and button events that `key` or `click` sends.
-    static int Events(KeySym modifier = 0) { return modifier == 0 ? 2 : 4; }
+    // A key pressed, or released, alone.
+    void press(KeySym symbol, bool down)
+    {
+        fakeKey(symbol, down);
+        XFlush(display_);
+    }
+    // Key and button events that `key` without a modifier, or `click`, sends.
+    static int Events() { return 2; }
 
     [[nodiscard]] Window clipboardOwner() const { return XGetSelectionOwner(display_, clipboard_); }
 
-    // The clipboard's text read once, as a program asks for it: UTF-8, in parts when it is large.
-    std::string readClipboard()
+    // The clipboard's text read once into `text`, as a program asks for it: UTF-8, in parts when it is
+    // large.
+    void readClipboard(FreshText& text)
     {
+        text.clear();
         XConvertSelection(display_, clipboard_, utf8_, property_, reader_, CurrentTime);
         XFlush(display_);
         XEvent event;
@@ -282,32 +322,31 @@ public:
             XNextEvent(display_, &event);
         while (event.type != SelectionNotify);
         if (event.xselection.property == None)
-            return {};
-        std::string text;
+            return;
         Atom type = None;
-        if (!takeProperty(text, type))
-            return {};
-        if (type != incr_)
-            return text;
-        // Room for the parts taken once, ahead, as a careful reader takes it: owners announce less than
-        // they send, and growing the text as its parts come would copy it again and again. Only the
-        // pages written become memory.
-        text.clear();
-        text.reserve(std::size_t{128} << 20);
+        if (!takeProperty(text, type) || type != incr_)
+            return;
         for (;;) {
             do
                 XNextEvent(display_, &event);
             while (event.type != PropertyNotify || event.xproperty.atom != property_ ||
                    event.xproperty.state != PropertyNewValue);
-            const std::size_t before = text.size();
-            if (!takeProperty(text, type) || text.size() == before)
-                return text;
+            const std::size_t before = text.view().size();
+            if (!takeProperty(text, type) || text.view().size() == before)
+                return;
         }
     }
 
 private:
+    void fakeKey(KeySym symbol, bool down)
+    {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        if (code == 0)
+            Fail("a key missing from the keymap");
+        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    }
     // Appends the reading window's property to `text` and deletes it, which asks for the next part.
-    bool takeProperty(std::string& text, Atom& type)
+    bool takeProperty(FreshText& text, Atom& type)
     {
         int format = 0;
         unsigned long items = 0, after = 0;
@@ -316,7 +355,9 @@ private:
                                &format, &items, &after, &data) != Success)
             return false;
         if (data != nullptr) {
-            text.append(reinterpret_cast<const char*>(data), items * static_cast<unsigned long>(format / 8));
+            if (type != incr_)
+                text.append(reinterpret_cast<const char*>(data),
+                            items * static_cast<unsigned long>(format / 8));
             XFree(data);
         }
         return true;
@@ -504,36 +545,67 @@ struct Bench {
     std::vector<Row> rows;
 };
 
-// Pastes `text` by Ctrl+V with the current cell in column 0 of data row `row`; its milliseconds.
-double PasteAt(Program& program, XServer& display, int row, const std::string& text)
+struct PasteTimes {
+    double control = 0, paste = 0;
+};
+
+// Ctrl+V as a person presses it: Ctrl goes down well before V, so the paste's wait starts at V. A
+// fresh program's first key press also loads its input method's tables, which the Ctrl press pays.
+PasteTimes PasteByKeys(Program& program, XServer& display)
+{
+    PasteTimes times;
+    times.control = program.timed(1, [&] { display.press(XK_Control_L, true); });
+    times.paste = program.timed(3, [&] {
+        display.key(XK_v);
+        display.press(XK_Control_L, false);
+    });
+    return times;
+}
+
+// Pastes `text` by Ctrl+V with the current cell in column 0 of data row `row`.
+void PasteAt(Program& program, XServer& display, int row, const std::string& text)
 {
     const ClipboardOwner owner(display, text);
     program.clickOn("cell " + std::to_string(row));
-    return program.timed(XServer::Events(XK_Control_L), [&] { display.key(XK_v, XK_Control_L); });
+    PasteByKeys(program, display);
 }
 
 void PasteScenario(Bench& bench, long long count)
 {
     const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count));
     const std::string text = ClipboardText(books);
-    std::vector<double> pastes, reads;
+    std::vector<double> controls, pastes, reads, rereads;
+    // What the read costs when its pages are written already: the C library may hand out such memory
+    // to a program that has run a while, never to one just started.
+    FreshText written;
     bool right = true;
     for (int run = 0; run < bench.runs; ++run) {
         Program program(bench.program, bench.display);
         const ClipboardOwner owner(bench.display, text);
         program.clickOn("cell 0");
-        pastes.push_back(
-            program.timed(XServer::Events(XK_Control_L), [&] { bench.display.key(XK_v, XK_Control_L); }));
-        const long long start = Now();
-        const std::string read = bench.display.readClipboard();
+        const PasteTimes times = PasteByKeys(program, bench.display);
+        controls.push_back(times.control);
+        pastes.push_back(times.paste);
+        FreshText read;
+        long long start = Now();
+        bench.display.readClipboard(read);
         reads.push_back(static_cast<double>(Now() - start) / 1e6);
+        bench.display.readClipboard(written);
+        start = Now();
+        bench.display.readClipboard(written);
+        rereads.push_back(static_cast<double>(Now() - start) / 1e6);
         const Shown shown = program.state();
-        right = right && read == text && shown.rows == count && shown.messages == 0 &&
-                shown.firstCell == books.front()[0] && shown.lastCell == books.back()[3];
+        right = right && read.view() == text && written.view() == text && shown.rows == count &&
+                shown.messages == 0 && shown.firstCell == books.front()[0] &&
+                shown.lastCell == books.back()[3];
     }
-    bench.rows.push_back({"paste by Ctrl+V", count, Median(pastes),
-                          "read the clipboard once, from the X server", Median(reads),
+    bench.rows.push_back(
+        {"Ctrl pressed before it (a fresh program's first key)", count, Median(controls), "", 0, 0, true});
+    bench.rows.push_back({"paste by Ctrl+V, from the V", count, Median(pastes),
+                          "read the clipboard once, from the X server, into fresh memory", Median(reads),
                           count >= 100'000 ? 2.0 : 0, right});
+    bench.rows.push_back({"the same paste", count, Median(pastes), "the same read into memory written before",
+                          Median(rereads), 0, right});
 }
 
 void ShowScenario(Bench& bench, long long count)
