@@ -1,10 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,9 +20,121 @@ namespace catalogue {
     return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
 }
 
-// Runs `work(p)` for each part p of `parts`, the first on this thread and the others on threads of their
-// own (here too when no thread is to be had), and returns once all are done. What a part throws is
-// thrown again here once every part has ended: the first one caught.
+namespace detail {
+
+// The threads that share work with the one that asks, started once and kept waiting: starting and
+// joining a thread costs tens of microseconds, and a paste or a Show shares out several pieces of work.
+class Helpers {
+public:
+    // A part's work: `call(context, p)`.
+    struct Part {
+        void (*call)(const void* context, std::size_t p);
+        const void* context;
+        void operator()(std::size_t p) const { call(context, p); }
+    };
+
+    static Helpers& Shared()
+    {
+        static Helpers helpers(SideBySideThreads() - 1);
+        return helpers;
+    }
+
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    ~Helpers()
+    {
+        {
+            const std::lock_guard lock(state_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    // Runs `part(p)` for each p of `parts` on this thread and the kept ones, which take the parts in
+    // turn, and returns once all are done; false, with nothing run, while the helpers are busy (work
+    // shared out from within work shared out, or from another thread).
+    bool run(std::size_t parts, const Part& part)
+    {
+        const std::unique_lock busy(running_, std::try_to_lock);
+        if (!busy.owns_lock())
+            return false;
+        {
+            const std::lock_guard lock(state_);
+            part_ = &part;
+            parts_ = parts;
+            next_.store(0);
+            ++job_;
+        }
+        wake_.notify_all();
+        take(part, parts);
+        std::unique_lock lock(state_);
+        finished_.wait(lock, [this] { return working_ == 0; });
+        // A helper that wakes from now on finds nothing to do.
+        part_ = nullptr;
+        parts_ = 0;
+        return true;
+    }
+
+private:
+    explicit Helpers(std::size_t count)
+    {
+        try {
+            threads_.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                threads_.emplace_back([this] { help(); });
+        } catch (const std::system_error&) {
+            // Fewer threads: whoever asks takes the parts that no helper does.
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    void take(const Part& part, std::size_t parts)
+    {
+        for (std::size_t p = next_.fetch_add(1); p < parts; p = next_.fetch_add(1))
+            part(p);
+    }
+
+    void help()
+    {
+        std::size_t seen = 0;
+        std::unique_lock lock(state_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || job_ != seen; });
+            if (stopping_)
+                return;
+            seen = job_;
+            if (part_ == nullptr)
+                continue;
+            const Part& part = *part_;
+            const std::size_t parts = parts_;
+            ++working_;
+            lock.unlock();
+            take(part, parts);
+            lock.lock();
+            if (--working_ == 0)
+                finished_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex running_; // held by whoever shares out work
+    std::mutex state_;
+    std::condition_variable wake_, finished_;
+    const Part* part_ = nullptr;
+    std::size_t parts_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::size_t job_ = 0;
+    std::size_t working_ = 0;
+    bool stopping_ = false;
+};
+
+} // namespace detail
+
+// Runs `work(p)` for each part p of `parts`, on this thread and the threads kept for it (or, while
+// those are busy, on threads of its own; here too when no thread is to be had), and returns once all
+// are done. What a part throws is thrown again here once every part has ended: the first one caught.
 template <class Work> void ForEachPart(std::size_t parts, const Work& work)
 {
     std::exception_ptr failed;
@@ -32,6 +148,14 @@ template <class Work> void ForEachPart(std::size_t parts, const Work& work)
                 failed = std::current_exception();
         }
     };
+    using Run = decltype(run);
+    const detail::Helpers::Part part{
+        [](const void* context, std::size_t p) { (*static_cast<const Run*>(context))(p); }, &run};
+    if (parts > 1 && detail::Helpers::Shared().run(parts, part)) {
+        if (failed)
+            std::rethrow_exception(failed);
+        return;
+    }
     std::vector<std::thread> helpers;
     try {
         helpers.reserve(parts);

@@ -216,6 +216,20 @@ TEST(ReadPlainTabularTextTest, ReadsALargeTextInPartsAsOne)
         refused.insert(refused.size() - 10, tail);
         EXPECT_FALSE(ReadPlainTabularText(refused, rows + 1, 4, 100).has_value()) << tail;
     }
+
+    // Asked for UTF-8 alone, every part checks its bytes: the text reads the same, and a stray byte or
+    // a character cut short by a line break refuses it, near its start, in its middle or near its end.
+    const std::optional<PlainRows> checked = ReadPlainTabularText(text, rows, 4, 100, true);
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(PlainCells(text, *checked, 4), PlainCells(text, *plain, 4));
+    for (const std::size_t at : {std::size_t{1}, text.size() / 2, text.size() - 2}) {
+        for (const std::string_view wrong : {std::string_view("\xFF"), std::string_view("\xD0\n")}) {
+            std::string refused = text;
+            refused.insert(at, wrong);
+            EXPECT_TRUE(ReadPlainTabularText(refused, rows + 3, 4, 100).has_value()) << at;
+            EXPECT_FALSE(ReadPlainTabularText(refused, rows + 3, 4, 100, true).has_value()) << at;
+        }
+    }
 }
 
 TEST(ReadPlainTabularTextTest, ReadsSeparatorsAndQuotesAtEveryPlaceAcrossBlockEdges)

@@ -12,16 +12,12 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace {
 
 constexpr auto CellLimit = static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
-// From this size on, a text is checked as UTF-8 on a thread of its own while its rows are read.
-constexpr std::size_t CheckedBesideBytes = std::size_t{1} << 20;
 
 // How many quotes a quoted cell's reading drops: the second of each pair.
 template <class Char> std::size_t DroppedQuotes(const TabularCell<Char>& cell)
@@ -179,21 +175,10 @@ bool PastedText::adopt(const catalogue::Text& text, std::size_t maxRows, std::si
     if (columns != BookTableModel::ColumnCount || text.size() > MaxSharedBytes)
         return false;
     // A cell of at most CellLimit bytes has at most as many characters. The check of every byte is
-    // stricter than that of the kept cells alone: what it refuses is left to the general reading. For
-    // a large text it runs on a thread of its own beside the reading of the rows.
-    const std::string_view bytes = text.view();
-    std::future<bool> checked;
-    if (bytes.size() >= CheckedBesideBytes) {
-        try {
-            checked = std::async(std::launch::async, [bytes] { return IsUtf8(bytes); });
-        } catch (const std::system_error&) {
-            // No thread to spare: checked after the reading.
-        }
-    }
+    // stricter than that of the kept cells alone: what it refuses is left to the general reading.
     std::optional<PlainRows> plain =
-        ReadPlainTabularText(bytes, std::min(maxRows, rowRoom), columns, CellLimit);
-    const bool utf8 = checked.valid() ? checked.get() : plain && IsUtf8(bytes);
-    if (!plain || !utf8)
+        ReadPlainTabularText(text.view(), std::min(maxRows, rowRoom), columns, CellLimit, true);
+    if (!plain)
         return false;
     outcome_ = Outcome::Read;
     rows_ = plain->rows;

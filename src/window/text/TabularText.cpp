@@ -1,6 +1,7 @@
 #include "window/text/TabularText.h"
 
 #include "catalogue/SideBySide.h"
+#include "window/text/Utf8.h"
 
 #include <limits>
 
@@ -82,7 +83,7 @@ BlockMasks Classify(const char* block) noexcept
 
 // Below this size a text is read in one part; above, in up to MostParts parts at once.
 constexpr std::size_t PartBytes = std::size_t{1} << 20;
-constexpr std::size_t MostParts = 4;
+constexpr std::size_t MostParts = 8;
 
 struct PlainPart {
     std::size_t rows = 0;
@@ -192,7 +193,7 @@ std::optional<PlainPart> ReadPlainPart(std::string_view whole, std::size_t first
 } // namespace
 
 std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows, std::size_t columns,
-                                              std::size_t maxCellBytes)
+                                              std::size_t maxCellBytes, bool utf8Only)
 {
     const std::size_t size = text.size();
     // Room above the text's end for the ends of the cells its last row lacks.
@@ -213,6 +214,9 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
     std::vector<std::optional<PlainPart>> read(count);
     catalogue::ForEachPart(count, [&](std::size_t part) {
         read[part] = ReadPlainPart(text, firsts[part], firsts[part + 1], maxRows, columns, maxCellBytes);
+        // A part begins at a line break's end, where no character goes on from the part before.
+        if (read[part] && utf8Only && !IsUtf8(text.substr(firsts[part], firsts[part + 1] - firsts[part])))
+            read[part].reset();
     });
 
     PlainRows plain;
