@@ -116,7 +116,7 @@ int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& fo
     const int longestWidth = count == 0 ? 0 : lineWidth(titles[longest], metrics);
     // Past this many bytes, a line's shown part is cut anyway.
     constexpr std::size_t shownBytes = (MaxShownCharacters + 1) * 4;
-    // The lines are summed from the advances known in parts side by side, on threads of their own for
+    // The lines are summed from the advances known in parts side by side, on the shared threads for
     // a long list; the few lines that need the font itself (a character not met before, a wide one, a
     // line break) are measured here afterwards, as Qt's font may be asked on this thread only.
     struct Part {
