@@ -1,4 +1,5 @@
 #include "window/text/TabularText.h"
+#include "window/text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(ReadPlainTabularTextTest, ReadsALargeTextInPartsAsOne)
 
     // Asked for UTF-8 alone, every part checks its bytes: the text reads the same, and a stray byte or
     // a character cut short by a line break refuses it, near its start, in its middle or near its end.
-    const std::optional<PlainRows> checked = ReadPlainTabularText(text, rows, 4, 100, true);
+    const std::optional<PlainRows> checked = ReadPlainTabularText(text, rows, 4, 100, IsUtf8);
     ASSERT_TRUE(checked.has_value());
     EXPECT_EQ(PlainCells(text, *checked, 4), PlainCells(text, *plain, 4));
     for (const std::size_t at : {std::size_t{1}, text.size() / 2, text.size() - 2}) {
@@ -227,7 +228,7 @@ TEST(ReadPlainTabularTextTest, ReadsALargeTextInPartsAsOne)
             std::string refused = text;
             refused.insert(at, wrong);
             EXPECT_TRUE(ReadPlainTabularText(refused, rows + 3, 4, 100).has_value()) << at;
-            EXPECT_FALSE(ReadPlainTabularText(refused, rows + 3, 4, 100, true).has_value()) << at;
+            EXPECT_FALSE(ReadPlainTabularText(refused, rows + 3, 4, 100, IsUtf8).has_value()) << at;
         }
     }
 }

@@ -177,7 +177,7 @@ bool PastedText::adopt(const catalogue::Text& text, std::size_t maxRows, std::si
     // A cell of at most CellLimit bytes has at most as many characters. The check of every byte is
     // stricter than that of the kept cells alone: what it refuses is left to the general reading.
     std::optional<PlainRows> plain =
-        ReadPlainTabularText(text.view(), std::min(maxRows, rowRoom), columns, CellLimit, true);
+        ReadPlainTabularText(text.view(), std::min(maxRows, rowRoom), columns, CellLimit, IsUtf8);
     if (!plain)
         return false;
     outcome_ = Outcome::Read;

@@ -1,7 +1,6 @@
 #include "window/text/TabularText.h"
 
 #include "catalogue/SideBySide.h"
-#include "window/text/Utf8.h"
 
 #include <limits>
 
@@ -193,7 +192,7 @@ std::optional<PlainPart> ReadPlainPart(std::string_view whole, std::size_t first
 } // namespace
 
 std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows, std::size_t columns,
-                                              std::size_t maxCellBytes, bool utf8Only)
+                                              std::size_t maxCellBytes, bool (*accepts)(std::string_view))
 {
     const std::size_t size = text.size();
     // Room above the text's end for the ends of the cells its last row lacks.
@@ -215,7 +214,8 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
     catalogue::ForEachPart(count, [&](std::size_t part) {
         read[part] = ReadPlainPart(text, firsts[part], firsts[part + 1], maxRows, columns, maxCellBytes);
         // A part begins at a line break's end, where no character goes on from the part before.
-        if (read[part] && utf8Only && !IsUtf8(text.substr(firsts[part], firsts[part + 1] - firsts[part])))
+        if (read[part] && accepts != nullptr &&
+            !accepts(text.substr(firsts[part], firsts[part + 1] - firsts[part])))
             read[part].reset();
     });
 

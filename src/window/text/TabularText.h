@@ -185,8 +185,8 @@ struct PlainRows {
 // quote, no cell has more than `maxCellBytes` bytes, there are at most `maxRows` rows and the text's
 // offsets fit 32 bits. Nothing otherwise, with the work bounded as ReadTabularText's is: reading
 // stops at the first row past `maxRows`. Finds the separators 64 bytes at a time, and reads a large
-// text in parts at once, side by side. With `utf8Only`, nothing either when the text is not
-// UTF-8 (as IsUtf8 reads it), each part checked where it is read.
+// text in parts at once, side by side. With `accepts`, nothing either when it refuses the bytes of a
+// part (IsUtf8, say), which it is asked where that part is read; parts begin after a line break.
 [[nodiscard]] std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows,
                                                             std::size_t columns, std::size_t maxCellBytes,
-                                                            bool utf8Only = false);
+                                                            bool (*accepts)(std::string_view) = nullptr);
