@@ -57,9 +57,13 @@ public:
     // shared out from within work shared out, or from another thread).
     bool run(std::size_t parts, const Part& part)
     {
-        const std::unique_lock busy(running_, std::try_to_lock);
-        if (!busy.owns_lock())
+        bool idle = false;
+        if (!busy_.compare_exchange_strong(idle, true))
             return false;
+        struct Done {
+            std::atomic<bool>& busy;
+            ~Done() { busy.store(false); }
+        } done{busy_};
         {
             const std::lock_guard lock(state_);
             part_ = &part;
@@ -119,7 +123,7 @@ private:
     }
 
     std::vector<std::thread> threads_;
-    std::mutex running_; // held by whoever shares out work
+    std::atomic<bool> busy_{false}; // while someone shares out work
     std::mutex state_;
     std::condition_variable wake_, finished_;
     const Part* part_ = nullptr;
