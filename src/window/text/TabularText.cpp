@@ -198,7 +198,7 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
     // Room above the text's end for the ends of the cells its last row lacks.
     if (size == 0 || columns == 0 || maxRows == 0 || size > UINT32_MAX - columns)
         return std::nullopt;
-    // A large text in parts that begin at a line break, each read on a thread of its own: no cell
+    // A large text in parts that begin at a line break, read side by side: no cell
     // begins with a quote in a text read this way, so every line break ends a row.
     std::vector<std::size_t> firsts{0};
     const std::size_t parts = std::clamp<std::size_t>(size / PartBytes, 1, MostParts);
