@@ -51,3 +51,22 @@ std::string ClipboardText(const std::vector<BookRow>& rows)
         text += row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\n';
     return text;
 }
+
+void Digest::add(std::string_view text, char end)
+{
+    const auto step = [this](char c) {
+        value_ = (value_ ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    };
+    for (const char c : text)
+        step(c);
+    step(end);
+}
+
+std::uint64_t RowsDigest(const std::vector<BookRow>& rows)
+{
+    Digest digest;
+    for (const BookRow& row : rows)
+        for (std::size_t column = 0; column < row.size(); ++column)
+            digest.add(row[column], column + 1 < row.size() ? '\t' : '\n');
+    return digest.value();
+}

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -413,6 +414,7 @@ private:
 struct Shown {
     long long rows = 0, listed = 0, messages = 0;
     std::string firstTitle, lastTitle, firstCell, lastCell;
+    std::uint64_t cells = 0, titles = 0; // digests of every cell and every title listed
 };
 
 std::string Unescaped(const std::string& field)
@@ -477,10 +479,11 @@ public:
     Shown state()
     {
         const std::vector<std::string> fields = ask("state", "state");
-        if (fields.size() != 8)
+        if (fields.size() != 10)
             Fail("a state of " + std::to_string(fields.size()) + " fields");
-        return {std::stoll(fields[1]), std::stoll(fields[2]), std::stoll(fields[3]), Unescaped(fields[4]),
-                Unescaped(fields[5]),  Unescaped(fields[6]),  Unescaped(fields[7])};
+        return {std::stoll(fields[1]), std::stoll(fields[2]),  std::stoll(fields[3]),
+                Unescaped(fields[4]),  Unescaped(fields[5]),   Unescaped(fields[6]),
+                Unescaped(fields[7]),  std::stoull(fields[8]), std::stoull(fields[9])};
     }
 
 private:
@@ -574,9 +577,11 @@ void PasteScenario(Bench& bench, long long count)
 {
     const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count));
     const std::string text = ClipboardText(books);
-    std::vector<double> controls, pastes, reads, rereads;
-    // What the read costs when its pages are written already: the C library may hand out such memory
-    // to a program that has run a while, never to one just started.
+    const std::uint64_t cells = RowsDigest(books);
+    std::vector<double> controls, pastes, reads, freshReads;
+    // The floor reads into pages written before, so that no first write to a page counts: the
+    // program makes its pages ready on a thread of its own while it reads. The same read into pages
+    // never touched is shown beside it.
     FreshText written;
     bool right = true;
     for (int run = 0; run < bench.runs; ++run) {
@@ -586,32 +591,33 @@ void PasteScenario(Bench& bench, long long count)
         const PasteTimes times = PasteByKeys(program, bench.display);
         controls.push_back(times.control);
         pastes.push_back(times.paste);
-        FreshText read;
+        FreshText fresh;
         long long start = Now();
-        bench.display.readClipboard(read);
-        reads.push_back(static_cast<double>(Now() - start) / 1e6);
+        bench.display.readClipboard(fresh);
+        freshReads.push_back(static_cast<double>(Now() - start) / 1e6);
         bench.display.readClipboard(written);
         start = Now();
         bench.display.readClipboard(written);
-        rereads.push_back(static_cast<double>(Now() - start) / 1e6);
+        reads.push_back(static_cast<double>(Now() - start) / 1e6);
         const Shown shown = program.state();
-        right = right && read.view() == text && written.view() == text && shown.rows == count &&
-                shown.messages == 0 && shown.firstCell == books.front()[0] &&
+        right = right && fresh.view() == text && written.view() == text && shown.rows == count &&
+                shown.messages == 0 && shown.cells == cells && shown.firstCell == books.front()[0] &&
                 shown.lastCell == books.back()[3];
     }
     bench.rows.push_back(
         {"Ctrl pressed before it (a fresh program's first key)", count, Median(controls), "", 0, 0, true});
     bench.rows.push_back({"paste by Ctrl+V, from the V", count, Median(pastes),
-                          "read the clipboard once, from the X server, into fresh memory", Median(reads),
-                          count >= 100'000 ? 2.0 : 0, right});
-    bench.rows.push_back({"the same paste", count, Median(pastes), "the same read into memory written before",
-                          Median(rereads), 0, right});
+                          "read the clipboard once, from the X server, into memory written before",
+                          Median(reads), count >= 100'000 ? 2.0 : 0, right});
+    bench.rows.push_back({"the same paste", count, Median(pastes), "the same read into memory never touched",
+                          Median(freshReads), 0, right});
 }
 
 void ShowScenario(Bench& bench, long long count)
 {
     constexpr int Years = 15;
     const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count), false);
+    const std::uint64_t cells = RowsDigest(books);
     // The table filled as users must past the paste limit: one paste after another below the last row,
     // which Add row makes.
     constexpr std::size_t Part = 100'000;
@@ -654,7 +660,14 @@ void ShowScenario(Bench& bench, long long count)
         const auto check = [&](std::string_view floor) {
             const Shown shown = program.state();
             const TitlesSeen seen = SeeTitles(floor);
-            return shown.rows == count && shown.messages == 0 && shown.listed == seen.count &&
+            Digest titles;
+            for (std::size_t begin = 0; begin < floor.size();) {
+                const std::size_t end = floor.find('\r', begin);
+                titles.add(floor.substr(begin, end - begin), '\n');
+                begin = end + 1;
+            }
+            return shown.rows == count && shown.messages == 0 && shown.cells == cells &&
+                   shown.listed == seen.count && shown.titles == titles.value() &&
                    shown.firstTitle == seen.first && shown.lastTitle == seen.last;
         };
         // A floor of its own each run, whose first pass writes its titles into fresh memory as the

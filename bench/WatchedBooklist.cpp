@@ -3,9 +3,11 @@
 //   idle <monotonic clock, ns> <input events received so far>
 // and, for a line on standard input, an answer on standard output:
 //   place <what> [row]  the centre of a control or of a table cell (scrolled to), in screen coordinates
-//   state               what the window shows: rows, results, messages, first and last title and cell
+//   state               what the window shows: rows, results, messages, first and last title and cell,
+//                       and a digest of every cell and one of every title listed
 // Messages are counted and answered as if OK were pressed, so that a wrong entry shows up in the
 // state instead of a box that would wait for a click.
+#include "BookTexts.h"
 #include "window/CommandButton.h"
 #include "window/QtTexts.h"
 #include "window/Unit1.h"
@@ -118,11 +120,19 @@ std::string Answer(TForm1& form, const std::string& request, int messages)
         const ResultModel& result = form.Label1->result();
         const int listed = result.rowCount();
         const int rows = cells.rowCount();
+        Digest cellsDigest, titlesDigest;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < BookTableModel::ColumnCount; ++column)
+                cellsDigest.add(cells.cellText(column, row),
+                                column + 1 < BookTableModel::ColumnCount ? '\t' : '\n');
+        for (int title = 0; title < listed; ++title)
+            titlesDigest.add(ToUtf8(result.title(title)), '\n');
         return "state\t" + std::to_string(rows) + '\t' + std::to_string(listed) + '\t' +
                std::to_string(messages) + '\t' + OneField(listed > 0 ? ToUtf8(result.title(0)) : "") + '\t' +
                OneField(listed > 0 ? ToUtf8(result.title(listed - 1)) : "") + '\t' +
                OneField(rows > 0 ? cells.cellText(0, 0) : "") + '\t' +
-               OneField(rows > 0 ? cells.cellText(3, rows - 1) : "");
+               OneField(rows > 0 ? cells.cellText(3, rows - 1) : "") + '\t' +
+               std::to_string(cellsDigest.value()) + '\t' + std::to_string(titlesDigest.value());
     }
     return "unknown";
 }

@@ -71,7 +71,9 @@ public:
             next_.store(0);
             ++job_;
         }
-        wake_.notify_all();
+        // As many helpers as there are parts for them; one that wakes to find none taken goes back.
+        for (std::size_t woken = 1; woken < parts && woken <= threads_.size(); ++woken)
+            wake_.notify_one();
         take(part, parts);
         std::unique_lock lock(state_);
         finished_.wait(lock, [this] { return working_ == 0; });
@@ -109,12 +111,16 @@ private:
             if (stopping_)
                 return;
             seen = job_;
-            if (part_ == nullptr)
+            // A part is taken before the helper counts as working, so that one that finds the work
+            // done or ended does not hold up whoever shares it out.
+            const std::size_t first = part_ != nullptr ? next_.fetch_add(1) : parts_;
+            if (first >= parts_)
                 continue;
             const Part& part = *part_;
             const std::size_t parts = parts_;
             ++working_;
             lock.unlock();
+            part(first);
             take(part, parts);
             lock.lock();
             if (--working_ == 0)

@@ -4,8 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <latch>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace catalogue {
 namespace {
@@ -43,6 +47,41 @@ TEST(ForEachPartTest, RunsEachPartOnceNestedOrNotAndPassesTheFirstFailureBack)
         }
         EXPECT_EQ(ended.load(), 8);
     }
+}
+
+// Each part on a thread of its own at once (they meet before going on), those off the asking thread
+// ending well after its own: ForEachPart returns only once they have. Two threads sharing out work at
+// the same moment each get all their parts done.
+TEST(ForEachPartTest, WaitsForPartsOnOtherThreadsAndServesTwoAskersAtOnce)
+{
+    const std::size_t parts = SideBySideThreads();
+    if (parts < 2)
+        GTEST_SKIP() << "one thread only";
+    for (int round = 0; round < 3; ++round) {
+        std::latch met(static_cast<std::ptrdiff_t>(parts));
+        std::vector<int> done(parts, 0);
+        const std::thread::id asker = std::this_thread::get_id();
+        ForEachPart(parts, [&](std::size_t p) {
+            met.arrive_and_wait();
+            if (std::this_thread::get_id() != asker)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            done[p] = 1;
+        });
+        EXPECT_EQ(done, std::vector<int>(parts, 1)) << "round " << round;
+    }
+
+    std::array<std::array<std::atomic<int>, 16>, 2> runs{};
+    std::vector<std::thread> askers;
+    for (std::size_t asker = 0; asker < runs.size(); ++asker)
+        askers.emplace_back([&runs, asker] {
+            for (int round = 0; round < 50; ++round)
+                ForEachPart(runs[asker].size(), [&](std::size_t p) { ++runs[asker][p]; });
+        });
+    for (std::thread& asker : askers)
+        asker.join();
+    for (std::size_t asker = 0; asker < runs.size(); ++asker)
+        for (std::size_t p = 0; p < runs[asker].size(); ++p)
+            EXPECT_EQ(runs[asker][p].load(), 50) << "asker " << asker << ", part " << p;
 }
 
 } // namespace

@@ -218,19 +218,10 @@ TEST(ReadPlainTabularTextTest, ReadsALargeTextInPartsAsOne)
         EXPECT_FALSE(ReadPlainTabularText(refused, rows + 1, 4, 100).has_value()) << tail;
     }
 
-    // Asked for UTF-8 alone, every part checks its bytes: the text reads the same, and a stray byte or
-    // a character cut short by a line break refuses it, near its start, in its middle or near its end.
+    // Asked for UTF-8 alone, every part checks its bytes: the text reads the same.
     const std::optional<PlainRows> checked = ReadPlainTabularText(text, rows, 4, 100, IsUtf8);
     ASSERT_TRUE(checked.has_value());
     EXPECT_EQ(PlainCells(text, *checked, 4), PlainCells(text, *plain, 4));
-    for (const std::size_t at : {std::size_t{1}, text.size() / 2, text.size() - 2}) {
-        for (const std::string_view wrong : {std::string_view("\xFF"), std::string_view("\xD0\n")}) {
-            std::string refused = text;
-            refused.insert(at, wrong);
-            EXPECT_TRUE(ReadPlainTabularText(refused, rows + 3, 4, 100).has_value()) << at;
-            EXPECT_FALSE(ReadPlainTabularText(refused, rows + 3, 4, 100, IsUtf8).has_value()) << at;
-        }
-    }
 }
 
 TEST(ReadPlainTabularTextTest, ReadsSeparatorsAndQuotesAtEveryPlaceAcrossBlockEdges)
@@ -259,3 +250,27 @@ TEST(ReadPlainTabularTextTest, ReadsSeparatorsAndQuotesAtEveryPlaceAcrossBlockEd
 }
 
 } // namespace
+
+TEST(ReadPlainTabularTextTest, ChecksEveryByteOfEveryPartWhenAsked)
+{
+    // Over eight megabytes of distinct rows, read in as many parts as it has, each part beginning with
+    // the first row at or after an eighth of the text: a stray byte, or a character cut short by a
+    // line break, is refused where a part begins, in its middle and at the text's ends.
+    std::string text;
+    std::size_t rows = 0;
+    for (; text.size() < (std::size_t{17} << 19); ++rows)
+        text += "заглавие " + std::to_string(rows) + "\tавтор\t" + std::to_string(1900 + rows % 100) +
+                "\tиздатель\n";
+    ASSERT_TRUE(ReadPlainTabularText(text, rows, 4, 100, IsUtf8).has_value());
+    std::vector<std::size_t> places{0, text.size() / 16, text.size() - 2};
+    for (std::size_t eighth = 1; eighth < 8; ++eighth)
+        places.push_back(text.find('\n', eighth * (text.size() / 8)) + 1);
+    for (const std::size_t at : places) {
+        for (const std::string_view wrong : {std::string_view("\xFF"), std::string_view("\xD0\n")}) {
+            std::string refused = text;
+            refused.insert(at, wrong);
+            EXPECT_TRUE(ReadPlainTabularText(refused, rows + 2, 4, 100).has_value()) << at;
+            EXPECT_FALSE(ReadPlainTabularText(refused, rows + 2, 4, 100, IsUtf8).has_value()) << at;
+        }
+    }
+}
