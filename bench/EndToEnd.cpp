@@ -660,14 +660,8 @@ void ShowScenario(Bench& bench, long long count)
         const auto check = [&](std::string_view floor) {
             const Shown shown = program.state();
             const TitlesSeen seen = SeeTitles(floor);
-            Digest titles;
-            for (std::size_t begin = 0; begin < floor.size();) {
-                const std::size_t end = floor.find('\r', begin);
-                titles.add(floor.substr(begin, end - begin), '\n');
-                begin = end + 1;
-            }
             return shown.rows == count && shown.messages == 0 && shown.cells == cells &&
-                   shown.listed == seen.count && shown.titles == titles.value() &&
+                   shown.listed == seen.count && shown.titles == seen.digest &&
                    shown.firstTitle == seen.first && shown.lastTitle == seen.last;
         };
         // A floor of its own each run, whose first pass writes its titles into fresh memory as the

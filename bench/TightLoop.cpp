@@ -1,5 +1,7 @@
 #include "TightLoop.h"
 
+#include "BookTexts.h"
+
 #include "catalogue/NumberCheck.h"
 
 #include <algorithm>
@@ -400,13 +402,16 @@ std::string RecentTitlesOfTextByMemchr(std::string_view rows, std::int32_t years
 TitlesSeen SeeTitles(std::string_view titles)
 {
     TitlesSeen seen;
+    Digest digest;
     for (std::size_t begin = 0; begin < titles.size();) {
         const std::size_t end = titles.find('\r', begin);
         const std::string_view title = titles.substr(begin, end - begin);
         if (seen.count++ == 0)
             seen.first = title;
         seen.last = title;
+        digest.add(title, '\n');
         begin = end + 1;
     }
+    seen.digest = digest.value();
     return seen;
 }

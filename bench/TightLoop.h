@@ -36,9 +36,11 @@ private:
 // The same result by a search for each separator in turn: what the faster pass is checked against.
 [[nodiscard]] std::string RecentTitlesOfTextByMemchr(std::string_view rows, std::int32_t years);
 
-// The number of titles in such a result, and its first and last.
+// The number of titles in such a result, its first and last, and the digest of them all, each ended
+// by a line feed.
 struct TitlesSeen {
     long long count = 0;
     std::string_view first, last;
+    std::uint64_t digest = 0;
 };
 [[nodiscard]] TitlesSeen SeeTitles(std::string_view titles);

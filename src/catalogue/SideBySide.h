@@ -161,25 +161,22 @@ template <class Work> void ForEachPart(std::size_t parts, const Work& work)
     using Run = decltype(run);
     const detail::Helpers::Part part{
         [](const void* context, std::size_t p) { (*static_cast<const Run*>(context))(p); }, &run};
-    if (parts > 1 && detail::Helpers::Shared().run(parts, part)) {
-        if (failed)
-            std::rethrow_exception(failed);
-        return;
+    if (parts < 2 || !detail::Helpers::Shared().run(parts, part)) {
+        std::vector<std::thread> helpers;
+        try {
+            helpers.reserve(parts);
+            for (std::size_t p = 1; p < parts; ++p)
+                helpers.emplace_back(std::cref(run), p);
+        } catch (...) {
+            // No thread to spare: this thread does the parts that have none.
+        }
+        if (parts > 0)
+            run(std::size_t{0});
+        for (std::size_t p = helpers.size() + 1; p < parts; ++p)
+            run(p);
+        for (std::thread& helper : helpers)
+            helper.join();
     }
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(parts);
-        for (std::size_t p = 1; p < parts; ++p)
-            helpers.emplace_back(std::cref(run), p);
-    } catch (...) {
-        // No thread to spare: this thread does the parts that have none.
-    }
-    if (parts > 0)
-        run(std::size_t{0});
-    for (std::size_t p = helpers.size() + 1; p < parts; ++p)
-        run(p);
-    for (std::thread& helper : helpers)
-        helper.join();
     if (failed)
         std::rethrow_exception(failed);
 }
