@@ -578,7 +578,7 @@ void PasteScenario(Bench& bench, long long count)
     const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count));
     const std::string text = ClipboardText(books);
     const std::uint64_t cells = RowsDigest(books);
-    std::vector<double> controls, pastes, reads, freshReads;
+    std::vector<double> controls, pastes, reads, freshReads, firstReads;
     // The floor reads into pages written before, so that no first write to a page counts: the
     // program makes its pages ready on a thread of its own while it reads. The same read into pages
     // never touched is shown beside it.
@@ -600,6 +600,13 @@ void PasteScenario(Bench& bench, long long count)
         bench.display.readClipboard(written);
         reads.push_back(static_cast<double>(Now() - start) / 1e6);
         const Shown shown = program.state();
+        // The program's read is the first its owner answers; so is this one.
+        {
+            const ClipboardOwner another(bench.display, text);
+            start = Now();
+            bench.display.readClipboard(written);
+            firstReads.push_back(static_cast<double>(Now() - start) / 1e6);
+        }
         right = right && fresh.view() == text && written.view() == text && shown.rows == count &&
                 shown.messages == 0 && shown.cells == cells && shown.firstCell == books.front()[0] &&
                 shown.lastCell == books.back()[3];
@@ -611,6 +618,9 @@ void PasteScenario(Bench& bench, long long count)
                           Median(reads), count >= 100'000 ? 2.0 : 0, right});
     bench.rows.push_back({"the same paste", count, Median(pastes), "the same read into memory never touched",
                           Median(freshReads), 0, right});
+    bench.rows.push_back({"the same paste", count, Median(pastes),
+                          "the same read, the first from a fresh owner, into memory written before",
+                          Median(firstReads), 0, right});
 }
 
 void ShowScenario(Bench& bench, long long count)

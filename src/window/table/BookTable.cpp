@@ -5,6 +5,7 @@
 #include "window/table/CellDelegate.h"
 #include "window/table/PastedText.h"
 #include "window/table/TableEdits.h"
+#include "window/table/XSelection.h"
 #include "window/text/TabularText.h"
 #include "window/text/Utf8.h"
 
@@ -44,6 +45,7 @@ BookTable::BookTable(QWidget* parent)
       undoStack_([this] { return model_->storedBytes(); })
 {
     setModel(model_);
+    PrepareToReadOtherProgramsClipboard();
     // The header shows no selection, yet it asks the selection model about every selected row on each
     // repaint, which after a large paste costs more than painting: it gets a selection of its own that
     // stays empty.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <xcb/xcb.h>
@@ -16,12 +17,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -68,6 +71,7 @@ public:
 
 private:
     static constexpr std::uintptr_t Page = 4096;
+    static constexpr std::uintptr_t Step = std::uintptr_t{128} << 10;
 
     [[nodiscard]] std::uintptr_t begin() const { return reinterpret_cast<std::uintptr_t>(room_); }
 
@@ -85,10 +89,12 @@ private:
         while (!done_.load()) {
             const std::uintptr_t wanted = std::min(end, (begin() + written_.load() + Ahead) & ~(Page - 1));
             if (ready < wanted) {
-                // The pages as if written, without changing what they hold.
-                if (::madvise(reinterpret_cast<void*>(ready), wanted - ready, MADV_POPULATE_WRITE) != 0)
+                // The pages as if written, without changing what they hold; a step at a time, so that
+                // the whole text waits little for the helper to stop.
+                const std::uintptr_t to = std::min(wanted, ready + Step);
+                if (::madvise(reinterpret_cast<void*>(ready), to - ready, MADV_POPULATE_WRITE) != 0)
                     break;
-                ready = wanted;
+                ready = to;
             } else {
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
@@ -113,30 +119,154 @@ struct Disconnect {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 
+// The program's own connection to the X server for reading the clipboard, with what every read
+// needs from the server asked once.
+struct ClipboardConnection {
+    std::unique_ptr<xcb_connection_t, Disconnect> connection;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
+
+    [[nodiscard]] bool usable() const
+    {
+        return connection && xcb_connection_has_error(connection.get()) == 0 && root != XCB_NONE;
+    }
+};
+
+ClipboardConnection OpenClipboardConnection()
+{
+    ClipboardConnection opened;
+    int screenNumber = 0;
+    opened.connection.reset(xcb_connect(nullptr, &screenNumber));
+    xcb_connection_t* const connection = opened.connection.get();
+    if (xcb_connection_has_error(connection) != 0)
+        return opened;
+    constexpr std::array<std::string_view, 4> names = {"CLIPBOARD", "UTF8_STRING", "INCR",
+                                                       "BOOKLIST_CLIPBOARD"};
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cookies[i] =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(names[i].size()), names[i].data());
+    std::array<xcb_atom_t, names.size()> atoms{};
+    bool interned = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        interned = interned && reply;
+        atoms[i] = reply ? reply->atom : XCB_NONE;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (!interned || screens.rem == 0)
+        return opened;
+    opened.clipboard = atoms[0];
+    opened.utf8 = atoms[1];
+    opened.incr = atoms[2];
+    opened.property = atoms[3];
+    opened.root = screens.data->root;
+    return opened;
+}
+
+// The connection is opened once, on a thread of its own when the table is made, so that the first
+// paste does not wait for the server's greeting; it is opened again after it breaks.
+class KeptConnection {
+public:
+    void openAhead()
+    {
+        if (opening_.valid() || opened_.usable())
+            return;
+        try {
+            opening_ = std::async(std::launch::async, OpenClipboardConnection);
+        } catch (const std::system_error&) {
+            // No thread to spare: the first read opens it.
+        }
+    }
+
+    // The connection, usable; nothing when the server cannot be reached.
+    ClipboardConnection* get()
+    {
+        if (opening_.valid())
+            opened_ = opening_.get();
+        if (!opened_.usable())
+            opened_ = OpenClipboardConnection();
+        return opened_.usable() ? &opened_ : nullptr;
+    }
+
+private:
+    std::future<ClipboardConnection> opening_;
+    ClipboardConnection opened_;
+};
+
+KeptConnection& Kept()
+{
+    static KeptConnection kept;
+    return kept;
+}
+
+// Each part of a large text comes in a reply of its own, about a megabyte, in a block the C library
+// hands out; the first comes in fresh pages, which cost more to write than the part does to copy.
+// One such block is written and freed while the owner prepares its first part, for that part's reply
+// to find ready (blocks of this size stay in the heap: see PrepareToReadOtherProgramsClipboard).
+void PrepareReplyMemory()
+{
+    constexpr std::size_t ReplyBytes = (std::size_t{1} << 20) + 4096;
+    if (void* block = std::malloc(ReplyBytes)) {
+        auto* const bytes = static_cast<volatile char*>(block);
+        for (std::size_t i = 0; i < ReplyBytes; i += 4096)
+            bytes[i] = 0;
+        std::free(block);
+    }
+}
+
+// One read of the clipboard, on a window of its own, made for it and destroyed after it: what
+// comes late for a read that gave up never reaches the next.
 class SelectionReader {
 public:
-    SelectionReader() : connection_(xcb_connect(nullptr, &screenNumber_)) {}
-
-    std::optional<catalogue::Text> read(xcb_window_t expectedOwner)
+    explicit SelectionReader(ClipboardConnection& kept)
+        : kept_(kept), connection_(kept.connection.get()), window_(xcb_generate_id(connection_))
     {
-        if (xcb_connection_has_error(connection_.get()) != 0 || !internAtoms())
-            return std::nullopt;
+        // Events left by earlier reads (changes to their windows, errors) are not this one's.
+        while (xcb_generic_event_t* stale = xcb_poll_for_event(connection_))
+            std::free(stale);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, kept.root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    }
+    SelectionReader(const SelectionReader&) = delete;
+    SelectionReader& operator=(const SelectionReader&) = delete;
+    ~SelectionReader()
+    {
+        xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+
+    // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
+    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard)
+    {
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
-        // another display than this one's default reads that display's clipboard through Qt).
-        const ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            connection_.get(), xcb_get_selection_owner(connection_.get(), clipboard_), nullptr));
-        if (!owner || owner->owner == XCB_NONE || owner->owner != expectedOwner || !createWindow())
+        // another display than this one's default reads that display's clipboard through Qt). Both
+        // are asked at once.
+        const xcb_get_selection_owner_cookie_t ownAsked =
+            xcb_get_selection_owner(connection_, kept_.clipboard);
+        const xcb_get_selection_owner_cookie_t qtAsked = xcb_get_selection_owner(qtConnection, qtClipboard);
+        xcb_flush(connection_);
+        const ReplyPtr<xcb_get_selection_owner_reply_t> qtOwner(
+            xcb_get_selection_owner_reply(qtConnection, qtAsked, nullptr));
+        const ReplyPtr<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(connection_, ownAsked, nullptr));
+        if (!owner || !qtOwner || owner->owner == XCB_NONE || owner->owner != qtOwner->owner)
             return std::nullopt;
 
-        xcb_convert_selection(connection_.get(), window_, clipboard_, utf8_, property_, XCB_CURRENT_TIME);
-        xcb_flush(connection_.get());
-        const ReplyPtr<xcb_generic_event_t> notified = waitFor([](const xcb_generic_event_t& event) {
-            return (event.response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+        xcb_convert_selection(connection_, window_, kept_.clipboard, kept_.utf8, kept_.property,
+                              XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+        const ReplyPtr<xcb_generic_event_t> notified = waitFor([this](const xcb_generic_event_t& event) {
+            return (event.response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
+                   reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window_;
         });
         if (!notified)
             return std::nullopt;
         const auto& notify = *reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get());
-        if (notify.property == XCB_NONE || notify.target != utf8_)
+        if (notify.property == XCB_NONE || notify.target != kept_.utf8)
             return std::nullopt;
 
         catalogue::Text::Writer text;
@@ -144,17 +274,19 @@ public:
         xcb_atom_t type = XCB_NONE;
         if (!takeProperty(text, type, ahead))
             return std::nullopt;
-        if (type == utf8_)
+        if (type == kept_.utf8)
             return text.finish();
-        if (type != incr_)
+        if (type != kept_.incr)
             return std::nullopt;
+        PrepareReplyMemory();
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
         for (;;) {
             const ReplyPtr<xcb_generic_event_t> changed = waitFor([this](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-                return property.atom == property_ && property.state == XCB_PROPERTY_NEW_VALUE;
+                return property.window == window_ && property.atom == kept_.property &&
+                       property.state == XCB_PROPERTY_NEW_VALUE;
             });
             const std::size_t before = text.size();
             if (!changed || !takeProperty(text, type, ahead))
@@ -164,67 +296,26 @@ public:
                     ahead->finish(text.size());
                 return text.finish();
             }
-            if (type != utf8_)
+            if (type != kept_.utf8)
                 return std::nullopt;
         }
     }
 
 private:
-    bool internAtoms()
-    {
-        constexpr std::array<std::string_view, 4> names = {"CLIPBOARD", "UTF8_STRING", "INCR",
-                                                           "BOOKLIST_CLIPBOARD"};
-        std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
-        for (std::size_t i = 0; i < names.size(); ++i)
-            cookies[i] = xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(names[i].size()),
-                                         names[i].data());
-        std::array<xcb_atom_t, names.size()> atoms{};
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const ReplyPtr<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(connection_.get(), cookies[i], nullptr));
-            if (!reply)
-                return false;
-            atoms[i] = reply->atom;
-        }
-        clipboard_ = atoms[0];
-        utf8_ = atoms[1];
-        incr_ = atoms[2];
-        property_ = atoms[3];
-        return true;
-    }
-
-    // An unmapped window to receive the text on, told of changes to its properties (for the parts).
-    bool createWindow()
-    {
-        const xcb_setup_t* setup = xcb_get_setup(connection_.get());
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-        for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i)
-            xcb_screen_next(&screens);
-        if (screens.rem == 0)
-            return false;
-        window_ = xcb_generate_id(connection_.get());
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        const xcb_void_cookie_t created = xcb_create_window_checked(
-            connection_.get(), XCB_COPY_FROM_PARENT, window_, screens.data->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        const ReplyPtr<xcb_generic_error_t> error(xcb_request_check(connection_.get(), created));
-        return !error;
-    }
-
     // Appends the window's property to `text` and deletes it; false on an error or a property that is
     // neither bytes nor the note that the text comes in parts.
     bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type, std::optional<PagesAhead>& ahead)
     {
         for (std::uint32_t offset = 0;;) {
             const ReplyPtr<xcb_get_property_reply_t> reply(
-                xcb_get_property_reply(connection_.get(),
-                                       xcb_get_property(connection_.get(), 1, window_, property_,
+                xcb_get_property_reply(connection_,
+                                       xcb_get_property(connection_, 1, window_, kept_.property,
                                                         XCB_GET_PROPERTY_TYPE_ANY, offset, PartLength),
                                        nullptr));
             if (!reply)
                 return false;
             type = reply->type;
-            if (type == incr_ && reply->format == 32) {
+            if (type == kept_.incr && reply->format == 32) {
                 try {
                     text.reserve(ReservedForParts);
                 } catch (const std::bad_alloc&) {
@@ -262,62 +353,74 @@ private:
     {
         const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
         for (;;) {
-            while (xcb_generic_event_t* next = xcb_poll_for_event(connection_.get())) {
+            while (xcb_generic_event_t* next = xcb_poll_for_event(connection_)) {
                 ReplyPtr<xcb_generic_event_t> event(next);
                 if (event->response_type == 0)
                     return nullptr; // an error
                 if (wanted(*event))
                     return event;
             }
-            if (xcb_connection_has_error(connection_.get()) != 0)
+            if (xcb_connection_has_error(connection_) != 0)
                 return nullptr;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return nullptr;
-            pollfd socket{xcb_get_file_descriptor(connection_.get()), POLLIN, 0};
+            pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
             if (::poll(&socket, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR)
                 return nullptr;
         }
     }
 
-    int screenNumber_ = 0;
-    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
-    xcb_window_t window_ = XCB_NONE;
-    xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, incr_ = XCB_NONE, property_ = XCB_NONE;
+    ClipboardConnection& kept_;
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
 };
 
-// The clipboard's owner as Qt's own connection sees it; nothing when that cannot be asked.
-std::optional<xcb_window_t> QtSeenOwner()
+// Qt's own connection, and the clipboard's atom there, asked once; nothing when they cannot be had.
+std::optional<std::pair<xcb_connection_t*, xcb_atom_t>> QtClipboard()
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr)
         return std::nullopt;
-    const ReplyPtr<xcb_intern_atom_reply_t> clipboard(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 9, "CLIPBOARD"), nullptr));
-    if (!clipboard || clipboard->atom == XCB_NONE)
-        return std::nullopt;
-    const ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, clipboard->atom), nullptr));
-    if (!owner)
-        return std::nullopt;
-    return owner->owner;
+    static xcb_atom_t clipboard = XCB_NONE;
+    if (clipboard == XCB_NONE) {
+        const ReplyPtr<xcb_intern_atom_reply_t> interned(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 9, "CLIPBOARD"), nullptr));
+        if (!interned || interned->atom == XCB_NONE)
+            return std::nullopt;
+        clipboard = interned->atom;
+    }
+    return std::pair{connection, clipboard};
 }
 
 } // namespace
+
+void PrepareToReadOtherProgramsClipboard()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // For the whole program: blocks of up to 4 MB come from the heap, which keeps up to 8 MB of what
+    // they free, so that the replies that bring a text's parts, one block each, find written pages
+    // rather than fresh ones, which cost more to write than the part does to copy.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    Kept().openAhead();
+}
 
 std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QGuiApplication::clipboard()->ownsClipboard())
         return std::nullopt;
-    const std::optional<xcb_window_t> owner = QtSeenOwner();
-    if (!owner || *owner == XCB_NONE)
+    const auto qt = QtClipboard();
+    ClipboardConnection* const kept = qt ? Kept().get() : nullptr;
+    if (kept == nullptr)
         return std::nullopt;
     std::optional<catalogue::Text> text;
     try {
-        text = SelectionReader().read(*owner);
+        text = SelectionReader(*kept).read(qt->first, qt->second);
     } catch (const std::length_error&) {
         return std::nullopt; // more than a text holds: Qt's reading decides
     }
@@ -328,6 +431,8 @@ std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 }
 
 #else
+
+void PrepareToReadOtherProgramsClipboard() {}
 
 std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 {

@@ -10,3 +10,6 @@
 // in time; the caller then reads the clipboard as Qt does. The parts are received straight into the
 // text returned, so that the table may keep it as it is.
 std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8();
+
+// Opens that connection ahead, on a thread of its own, where the program runs on X.
+void PrepareToReadOtherProgramsClipboard();
