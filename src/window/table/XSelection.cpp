@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <malloc.h>
@@ -25,6 +26,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,9 @@ struct ClipboardConnection {
     std::unique_ptr<xcb_connection_t, Disconnect> connection;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
+    // Windows of reads that gave up while their owner may still answer. They are kept: an owner whose
+    // answer meets no window may fail and quit, taking its text off the clipboard for every program.
+    std::vector<xcb_window_t> abandoned;
 
     [[nodiscard]] bool usable() const
     {
@@ -202,31 +207,73 @@ KeptConnection& Kept()
     return kept;
 }
 
-// Each part of a large text comes in a reply of its own, about a megabyte, in a block the C library
-// hands out; the first comes in fresh pages, which cost more to write than the part does to copy.
-// One such block is written and freed while the owner prepares its first part, for that part's reply
-// to find ready (blocks of this size stay in the heap: see PrepareToReadOtherProgramsClipboard).
-void PrepareReplyMemory()
+// The heap's free pages go back to the system a moment after a large read, once the paste is shown: what
+// HeapAhead made ready, and what the read freed.
+void GiveBackFreeHeapLater()
 {
-    constexpr std::size_t ReplyBytes = (std::size_t{1} << 20) + 4096;
-    if (void* block = std::malloc(ReplyBytes)) {
-        auto* const bytes = static_cast<volatile char*>(block);
-        for (std::size_t i = 0; i < ReplyBytes; i += 4096)
-            bytes[i] = 0;
-        std::free(block);
-    }
+    constexpr std::chrono::seconds Later{1};
+    QTimer::singleShot(Later, qApp, [] { malloc_trim(0); });
 }
 
-// One read of the clipboard, on a window of its own, made for it and destroyed after it: what
-// comes late for a read that gave up never reaches the next.
+// A large text's parts come in replies of about a megabyte each, in blocks the C library hands out,
+// and the table and its views then take a few megabytes more: fresh pages cost more to write than
+// the bytes do to copy. While the owner sends the parts, a helper makes some of the heap's pages
+// ready: a block is taken and freed at once, so that its pages stay the heap's free top (blocks of
+// up to 4 MB come from there, and it is kept: see PrepareToReadOtherProgramsClipboard), and the
+// helper faults them in without writing a byte, whoever holds them by then.
+class HeapAhead {
+public:
+    static constexpr std::size_t BlockBytes = std::size_t{2} << 20, Blocks = 3;
+
+    HeapAhead()
+    {
+        std::array<void*, Blocks> blocks{};
+        for (void*& block : blocks)
+            block = std::malloc(BlockBytes);
+        constexpr std::uintptr_t Page = 4096;
+        for (std::size_t i = 0; i < Blocks; ++i) {
+            const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
+            if (at != 0)
+                ranges_[i] = {(at + Page - 1) & ~(Page - 1), (at + BlockBytes) & ~(Page - 1)};
+            std::free(blocks[i]);
+        }
+        try {
+            helper_ = std::thread([this] {
+                // Fails harmlessly on pages given back meanwhile.
+                for (const auto& [from, to] : ranges_)
+                    if (from < to)
+                        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the pages are made ready as they are written.
+        }
+    }
+    HeapAhead(const HeapAhead&) = delete;
+    HeapAhead& operator=(const HeapAhead&) = delete;
+    ~HeapAhead()
+    {
+        if (helper_.joinable())
+            helper_.join();
+        GiveBackFreeHeapLater();
+    }
+
+private:
+    std::array<std::pair<std::uintptr_t, std::uintptr_t>, Blocks> ranges_{};
+    std::thread helper_;
+};
+
+// One read of the clipboard, on a window of its own, made for it and destroyed after it, or kept when
+// the owner may still answer: what comes late for a read that gave up never reaches the next.
 class SelectionReader {
 public:
     explicit SelectionReader(ClipboardConnection& kept)
         : kept_(kept), connection_(kept.connection.get()), window_(xcb_generate_id(connection_))
     {
         // Events left by earlier reads (changes to their windows, errors) are not this one's.
-        while (xcb_generic_event_t* stale = xcb_poll_for_event(connection_))
+        while (xcb_generic_event_t* stale = xcb_poll_for_event(connection_)) {
+            letLateAnswerGoOn(*stale);
             std::free(stale);
+        }
         const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, kept.root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
@@ -235,7 +282,10 @@ public:
     SelectionReader& operator=(const SelectionReader&) = delete;
     ~SelectionReader()
     {
-        xcb_destroy_window(connection_, window_);
+        if (answered_)
+            xcb_destroy_window(connection_, window_);
+        else
+            kept_.abandoned.push_back(window_);
         xcb_flush(connection_);
     }
 
@@ -259,6 +309,7 @@ public:
         xcb_convert_selection(connection_, window_, kept_.clipboard, kept_.utf8, kept_.property,
                               XCB_CURRENT_TIME);
         xcb_flush(connection_);
+        answered_ = false;
         const ReplyPtr<xcb_generic_event_t> notified = waitFor([this](const xcb_generic_event_t& event) {
             return (event.response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
                    reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window_;
@@ -266,7 +317,11 @@ public:
         if (!notified)
             return std::nullopt;
         const auto& notify = *reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get());
-        if (notify.property == XCB_NONE || notify.target != kept_.utf8)
+        if (notify.property == XCB_NONE) {
+            answered_ = true; // refused
+            return std::nullopt;
+        }
+        if (notify.target != kept_.utf8)
             return std::nullopt;
 
         catalogue::Text::Writer text;
@@ -274,11 +329,13 @@ public:
         xcb_atom_t type = XCB_NONE;
         if (!takeProperty(text, type, ahead))
             return std::nullopt;
-        if (type == kept_.utf8)
+        if (type == kept_.utf8) {
+            answered_ = true;
             return text.finish();
+        }
         if (type != kept_.incr)
             return std::nullopt;
-        PrepareReplyMemory();
+        const HeapAhead heapAhead;
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
         for (;;) {
             const ReplyPtr<xcb_generic_event_t> changed = waitFor([this](const xcb_generic_event_t& event) {
@@ -294,6 +351,7 @@ public:
             if (text.size() == before) {
                 if (ahead)
                     ahead->finish(text.size());
+                answered_ = true;
                 return text.finish();
             }
             if (type != kept_.utf8)
@@ -359,6 +417,7 @@ private:
                     return nullptr; // an error
                 if (wanted(*event))
                     return event;
+                letLateAnswerGoOn(*event);
             }
             if (xcb_connection_has_error(connection_) != 0)
                 return nullptr;
@@ -372,9 +431,25 @@ private:
         }
     }
 
+    // A part that comes late, for a read that gave up, is taken off its window unread, so that its
+    // owner goes on to the end of its text rather than wait.
+    void letLateAnswerGoOn(const xcb_generic_event_t& event)
+    {
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return;
+        const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (property.state == XCB_PROPERTY_NEW_VALUE && property.atom == kept_.property &&
+            std::find(kept_.abandoned.begin(), kept_.abandoned.end(), property.window) !=
+                kept_.abandoned.end()) {
+            xcb_delete_property(connection_, property.window, kept_.property);
+            xcb_flush(connection_);
+        }
+    }
+
     ClipboardConnection& kept_;
     xcb_connection_t* connection_;
     xcb_window_t window_;
+    bool answered_ = true; // nothing asked of the owner, or its answer is all in
 };
 
 // Qt's own connection, and the clipboard's atom there, asked once; nothing when they cannot be had.
@@ -403,7 +478,8 @@ void PrepareToReadOtherProgramsClipboard()
         return;
     // For the whole program: blocks of up to 4 MB come from the heap, which keeps up to 8 MB of what
     // they free, so that the replies that bring a text's parts, one block each, find written pages
-    // rather than fresh ones, which cost more to write than the part does to copy.
+    // rather than fresh ones, which cost more to write than the part does to copy. What a large read
+    // leaves free is given back a moment after it (GiveBackFreeHeapLater).
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     Kept().openAhead();

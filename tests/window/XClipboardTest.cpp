@@ -1,0 +1,493 @@
+// Another program's clipboard read straight from the X server (XSelection.h), under a display server
+// of the test's own: the bytes come back exactly as offered, whether the owner hands them over in one
+// property or in parts, and nothing comes back where Qt's reading must decide.
+#include "catalogue/Text.h"
+#include "window/table/XSelection.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+extern char** environ;
+
+namespace {
+
+// The test program started again with this argument and a file is another Qt program that owns the
+// clipboard with the file's text.
+constexpr std::string_view OfferAsQtProgram = "--offer-as-qt-program";
+
+// Who offers the text. xclip hands over up to 1 MB - 1 in one property, a larger text in parts of
+// 1 MB - 1; a Qt program up to 16 MB - 32 in one property, a larger text in parts of that size, so
+// that the reader's requests of 4 MB end inside a property.
+enum class Owner { Xclip, QtProgram };
+
+constexpr qsizetype MB = qsizetype{1} << 20;
+
+// `size` bytes of numbered lines ("0000042\t<word>\n"), so that a part lost, doubled or put in the
+// wrong place shows as bytes that differ. A character the end cuts becomes ASCII: the text stays
+// UTF-8, as a Qt program offers only UTF-8.
+QByteArray Numbered(qsizetype size, const QByteArray& word)
+{
+    QByteArray text;
+    text.reserve(size + 32);
+    for (int line = 0; text.size() < size; ++line)
+        text += QByteArray::number(line).rightJustified(7, '0') + '\t' + word + '\n';
+    text.truncate(size);
+    for (qsizetype at = text.size(); at > 0 && (static_cast<uchar>(text[at - 1]) & 0x80) != 0; --at)
+        text[at - 1] = '~';
+    return text;
+}
+
+// Empty when `read` holds exactly `wanted`; else where it first differs, rather than megabytes of both.
+QString Difference(const std::optional<catalogue::Text>& read, const QByteArray& wanted)
+{
+    if (!read)
+        return QStringLiteral("nothing read, %1 bytes offered").arg(wanted.size());
+    const std::string_view got = read->view();
+    const std::string_view expected(wanted.constData(), static_cast<std::size_t>(wanted.size()));
+    const auto differs = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first;
+    const auto at = static_cast<std::size_t>(differs - got.begin());
+    if (got.size() == expected.size() && at == got.size())
+        return {};
+    const auto byteAt = [](std::string_view bytes, std::size_t offset) {
+        return offset < bytes.size()
+                   ? QStringLiteral("0x%1").arg(static_cast<uchar>(bytes[offset]), 2, 16, QLatin1Char('0'))
+                   : QStringLiteral("the end");
+    };
+    return QStringLiteral("%1 bytes read, %2 offered; first difference at byte %3: %4 read, %5 offered")
+        .arg(got.size())
+        .arg(expected.size())
+        .arg(at)
+        .arg(byteAt(got, at), byteAt(expected, at));
+}
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+// The test's own view of the display: who owns the clipboard.
+struct ClipboardView {
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t clipboard = XCB_NONE;
+
+    [[nodiscard]] xcb_window_t owner() const
+    {
+        const std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> reply(xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, clipboard), nullptr));
+        return reply ? reply->owner : XCB_NONE;
+    }
+};
+
+// Waits for `done`, giving up after a while: a helper that never gets there has failed, not just
+// been slow.
+template <class Done> bool WaitUntil(Done done)
+{
+    const QDeadlineTimer deadline(20'000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        ::usleep(2'000);
+    }
+    return true;
+}
+
+// Notes that Qt has heard of a change to `window`, and with it the server's time: it handles the event
+// once the filter has seen it.
+struct TimeHeard : QAbstractNativeEventFilter {
+    explicit TimeHeard(xcb_window_t window) : window(window) {}
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        heard = heard || ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                          reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == window);
+        return false;
+    }
+    xcb_window_t window;
+    bool heard = false;
+};
+
+// A display server of the test's own, on a display number it picks itself, so that tests run side by
+// side do not meet.
+class XServer {
+public:
+    XServer() = default;
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The display's name (":N"); empty, with `failed` told why, when it does not start.
+    std::string start(std::string& failed)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+            failed = "Xvfb is not installed (make test installs the xvfb package)";
+            return {};
+        }
+        int number[2] = {-1, -1};
+        if (::pipe(number) != 0) {
+            failed = "no pipe for Xvfb's display number";
+            return {};
+        }
+        const std::string fd = std::to_string(number[1]);
+        const pid_t parent = ::getpid();
+        // Forked rather than spawned, to be ended with the test even when it crashes: xclip and the
+        // helpers then end with their display. Nothing runs on other threads yet.
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+            ::close(number[0]);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO); // its notes on fonts and keymaps are not the test's
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                     "640x480x24", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(number[1]);
+        if (pid_ < 0) {
+            ::close(number[0]);
+            failed = "cannot start Xvfb: no process to spare";
+            return {};
+        }
+        std::string digits;
+        char c = 0;
+        while (::read(number[0], &c, 1) == 1 && c != '\n')
+            digits += c;
+        ::close(number[0]);
+        if (digits.empty()) {
+            int status = 0;
+            if (::waitpid(pid_, &status, 0) == pid_)
+                pid_ = -1;
+            failed = "Xvfb did not start (exit status " + std::to_string(WEXITSTATUS(status)) +
+                     "); try: Xvfb -displayfd 1 -nolisten tcp";
+            return {};
+        }
+        return ":" + digits;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Another program that owns the clipboard with a text, ended with this object.
+class OtherOwner {
+public:
+    OtherOwner() = default;
+    OtherOwner(const OtherOwner&) = delete;
+    OtherOwner& operator=(const OtherOwner&) = delete;
+    ~OtherOwner() { end(); }
+
+    // Starts it and waits until it has taken the clipboard; empty, or why it did not.
+    QString start(Owner owner, const QByteArray& bytes, const ClipboardView& display)
+    {
+        if (!file_.open() || file_.write(bytes) != bytes.size() || !file_.flush())
+            return QStringLiteral("cannot write %1").arg(file_.fileName());
+        const std::string path = QFile::encodeName(file_.fileName()).toStdString();
+        const std::string self = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+        const char* const name = owner == Owner::Xclip ? "xclip" : "this test as a Qt program";
+        std::string command[] = {"xclip", "-selection", "clipboard", "-quiet", "-i", path};
+        if (owner == Owner::QtProgram) {
+            command[0] = self;
+            command[1] = OfferAsQtProgram;
+            command[2] = path;
+        }
+        char* argv[] = {command[0].data(),
+                        command[1].data(),
+                        command[2].data(),
+                        owner == Owner::Xclip ? command[3].data() : nullptr,
+                        owner == Owner::Xclip ? command[4].data() : nullptr,
+                        owner == Owner::Xclip ? command[5].data() : nullptr,
+                        nullptr};
+
+        const xcb_window_t before = display.owner();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // xclip tells of every request it answers, even when quiet.
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            pid_ = -1;
+            return QStringLiteral("cannot start %1: %2 (make test installs xclip)")
+                .arg(QLatin1String(name), QString::fromLocal8Bit(std::strerror(spawned)));
+        }
+        int status = 0;
+        bool exited = false;
+        const bool owns = WaitUntil([&] {
+            exited = exited || ::waitpid(pid_, &status, WNOHANG) == pid_;
+            const xcb_window_t now = display.owner();
+            return exited || (now != XCB_NONE && now != before);
+        });
+        if (exited) {
+            pid_ = -1;
+            return QStringLiteral("%1 exited (status %2) before it took the clipboard")
+                .arg(QLatin1String(name))
+                .arg(WEXITSTATUS(status));
+        }
+        if (!owns)
+            return QStringLiteral("%1 did not take the clipboard").arg(QLatin1String(name));
+        // Qt hears that the test's program no longer owns it, as the window would before a paste.
+        if (!WaitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }))
+            return QStringLiteral("Qt still owns the clipboard after %1 took it").arg(QLatin1String(name));
+        return {};
+    }
+
+    // Stops it answering, and lets it go on.
+    void pause() const { ::kill(pid_, SIGSTOP); }
+    void resume() const { ::kill(pid_, SIGCONT); }
+
+    void end()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL); // ends it even when paused
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    QTemporaryFile file_;
+    pid_t pid_ = -1;
+};
+
+// The helper: a Qt program that owns the clipboard with the text of `path` until it is ended.
+int OfferAsQtProgramMain(int argc, char** argv, const char* path)
+{
+    QGuiApplication application(argc, argv);
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
+    return QGuiApplication::exec();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Owner)
+
+class XClipboardTest : public QObject {
+    Q_OBJECT
+
+private:
+    ClipboardView display_;
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty(),
+                 "xclip is not installed (make test installs it)");
+        // As the table does when it is made.
+        PrepareToReadOtherProgramsClipboard();
+        display_.connection = xcb_connect(nullptr, nullptr);
+        QVERIFY2(xcb_connection_has_error(display_.connection) == 0,
+                 "cannot reach the test's display server");
+        const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
+            display_.connection, xcb_intern_atom(display_.connection, 0, 9, "CLIPBOARD"), nullptr));
+        QVERIFY(atom);
+        display_.clipboard = atom->atom;
+    }
+    void cleanupTestCase() { xcb_disconnect(display_.connection); }
+    void cleanup()
+    {
+        if (QGuiApplication::clipboard()->ownsClipboard())
+            QGuiApplication::clipboard()->clear();
+    }
+
+    void readGivesTheOwnersBytes_data()
+    {
+        QTest::addColumn<Owner>("owner");
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<QByteArray>("expected");
+        const auto row = [](const char* name, Owner owner, const QByteArray& offered,
+                            std::optional<QByteArray> expected = std::nullopt) {
+            QTest::newRow(name) << owner << offered << expected.value_or(offered);
+        };
+        row("xclip, short Cyrillic and Latin, tabs, line breaks", Owner::Xclip,
+            "Мастер и Маргарита\tБулгаков М. А.\t1967\r\nThe Name of the Rose\tEco\t1980\n\tЁж");
+        row("xclip, bytes that are not UTF-8", Owner::Xclip,
+            QByteArray("\xFF\xFE Книга \x80\xC0\xAF\t\xED\xA0\x80 Автор \xF4\x90\x80\x80\n\xE2\x82"));
+        row("xclip, a NUL at the end is dropped, one inside kept", Owner::Xclip,
+            QByteArray("Книга\0Автор\0", 22), QByteArray("Книга\0Автор", 21));
+
+        row("xclip, one property, its largest (1 MB - 1)", Owner::Xclip, Numbered(MB - 1, "Книга"));
+        row("xclip, parts, the last one byte (1 MB)", Owner::Xclip, Numbered(MB, "Книга"));
+        row("xclip, parts, 1 MB + 1", Owner::Xclip, Numbered(MB + 1, "Книга"));
+        row("xclip, two whole parts (2 MB - 2)", Owner::Xclip, Numbered(2 * MB - 2, "Книга"));
+        row("xclip, six parts (5 MB + 3)", Owner::Xclip, Numbered(5 * MB + 3, "Книга"));
+        row("xclip, parts, the NUL at the end the last part alone", Owner::Xclip,
+            Numbered(MB - 1, "Книга") + '\0', Numbered(MB - 1, "Книга"));
+
+        row("Qt program, one request whole (4 MB)", Owner::QtProgram, Numbered(4 * MB, "Автор"));
+        row("Qt program, one byte past a request (4 MB + 1)", Owner::QtProgram,
+            Numbered(4 * MB + 1, "Автор"));
+        row("Qt program, parts past a request (17 MB + 3)", Owner::QtProgram, Numbered(17 * MB + 3, "Автор"));
+    }
+    void readGivesTheOwnersBytes()
+    {
+        QFETCH(Owner, owner);
+        QFETCH(QByteArray, offered);
+        QFETCH(QByteArray, expected);
+        OtherOwner other;
+        QCOMPARE(other.start(owner, offered, display_), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), expected), QString());
+    }
+
+    // The connection is kept from read to read, each on a window of its own: a read has the text of
+    // the owner it asks, and nothing of an earlier read's.
+    void eachReadHasItsOwnersText()
+    {
+        const QByteArray first = Numbered(MB + 1, "Книга"), second = Numbered(MB + 1, "Автор");
+        {
+            OtherOwner owner;
+            QCOMPARE(owner.start(Owner::Xclip, first, display_), QString());
+            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), first), QString());
+            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), first), QString());
+        }
+        OtherOwner owner;
+        QCOMPARE(owner.start(Owner::Xclip, second, display_), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), second), QString());
+    }
+
+    void noOwnerGivesNothingAndTheNextOwnerIsRead()
+    {
+        {
+            OtherOwner owner;
+            QCOMPARE(owner.start(Owner::Xclip, "Первая книга", display_), QString());
+            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), "Первая книга"), QString());
+        }
+        // Its owner gone, the clipboard has none.
+        QVERIFY(WaitUntil([this] { return display_.owner() == XCB_NONE; }));
+        QVERIFY(!ReadOtherProgramsClipboardAsUtf8());
+
+        OtherOwner owner;
+        QCOMPARE(owner.start(Owner::Xclip, "Вторая\tкнига", display_), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), "Вторая\tкнига"), QString());
+    }
+
+    void ownerThatDoesNotAnswerGivesNothing_data()
+    {
+        QTest::addColumn<Owner>("kind");
+        QTest::newRow("xclip") << Owner::Xclip;
+        QTest::newRow("qt program") << Owner::QtProgram;
+    }
+
+    // An owner that does not answer gives nothing. Its late answer, to the read that gave up, neither
+    // ends it (its text stays on the clipboard, read whole once it answers again) nor reaches the next
+    // read, of another owner's text of the same size. An owner busy with its late answer may miss the
+    // read that comes meanwhile, so the text is read again until it comes, a few times at most.
+    void ownerThatDoesNotAnswerGivesNothing()
+    {
+        QFETCH(Owner, kind);
+        const QByteArray late = Numbered(MB + 1, "Книга"), next = Numbered(MB + 1, "Автор");
+        OtherOwner paused;
+        QCOMPARE(paused.start(kind, late, display_), QString());
+        const xcb_window_t pausedOwner = display_.owner();
+        paused.pause();
+        QVERIFY(!ReadOtherProgramsClipboardAsUtf8());
+        paused.resume();
+        std::optional<catalogue::Text> read;
+        for (int tries = 0; tries < 3 && !read; ++tries)
+            read = ReadOtherProgramsClipboardAsUtf8();
+        QCOMPARE(Difference(read, late), QString());
+        QCOMPARE(display_.owner(), pausedOwner);
+
+        OtherOwner owner;
+        QCOMPARE(owner.start(Owner::Xclip, next, display_), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), next), QString());
+    }
+
+    // The program's own text is read as Qt holds it; once another program takes the clipboard, that
+    // one's is read.
+    void ownClipboardGivesNothing()
+    {
+        // Qt takes the clipboard at the last server time it has heard of, and the server refuses a
+        // time before the clipboard's last change, an earlier case's owner's. The program hears the
+        // time with each key press; here with a property changed on a window of Qt's.
+        QWindow window;
+        window.create();
+        TimeHeard heard(static_cast<xcb_window_t>(window.winId()));
+        QCoreApplication::instance()->installNativeEventFilter(&heard);
+        xcb_change_property(display_.connection, XCB_PROP_MODE_REPLACE, heard.window, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, 4, "time");
+        xcb_flush(display_.connection);
+        QVERIFY(WaitUntil([&] { return heard.heard; }));
+        QCoreApplication::instance()->removeNativeEventFilter(&heard);
+
+        const xcb_window_t before = display_.owner();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Своя книга"));
+        // Owned on the server too, so that nothing is read for that and not for want of an owner.
+        QVERIFY(WaitUntil([&] { return display_.owner() != before && display_.owner() != XCB_NONE; }));
+        QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+        QVERIFY(!ReadOtherProgramsClipboardAsUtf8());
+
+        OtherOwner owner;
+        QCOMPARE(owner.start(Owner::Xclip, "Чужая книга", display_), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), "Чужая книга"), QString());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && argv[1] == OfferAsQtProgram)
+        return OfferAsQtProgramMain(argc, argv, argv[2]);
+    // Listing the test functions (as ctest does) needs no display.
+    const bool listing = std::any_of(argv + 1, argv + argc, [](std::string_view argument) {
+        return argument == "-functions" || argument == "-datatags";
+    });
+    XServer server;
+    if (!listing) {
+        std::string failed;
+        const std::string display = server.start(failed);
+        if (display.empty()) {
+            std::fprintf(stderr, "XClipboardTest: %s\n", failed.c_str());
+            return 1;
+        }
+        // The reading works on X only, on the display started here.
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    int result = 0;
+    {
+        QGuiApplication application(argc, argv);
+        XClipboardTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result; // the server ends once the application has left it
+}
+
+#include "XClipboardTest.moc"
