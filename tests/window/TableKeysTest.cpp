@@ -5,6 +5,7 @@
 #include <QLine>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
@@ -605,6 +606,38 @@ private slots:
         redo(QKeySequence(Qt::CTRL | Qt::Key_Y));
         QCOMPARE(shownRows(), after);
         QCOMPARE(clipboard().text(), clipboardAfter);
+    }
+
+    // The scroll bar a paste brings is there when the table is first painted after it, which is then
+    // not painted again for it.
+    void aPasteThatBringsTheScrollBarPaintsTheTableOnce()
+    {
+        fill({{"a", "b", "1999", "c"}});
+        QVERIFY(!table().verticalScrollBar()->isVisible());
+        QString rows;
+        for (int row = 0; row < 200; ++row)
+            rows += QStringLiteral("Книга %1\tАвтор %1\t2010\tИздательство\n").arg(row);
+        clipboard().setText(rows);
+        clickCell(0, 0);
+        QTest::qWait(20);
+        struct PaintCounter : QObject {
+            QHash<QObject*, int> paints;
+            bool eventFilter(QObject* object, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++paints[object];
+                return false;
+            }
+        } counter;
+        QWidget* const painted[] = {&table(), table().viewport(), table().verticalScrollBar()};
+        for (QWidget* widget : painted)
+            widget->installEventFilter(&counter);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(20);
+        QCOMPARE(cell(0, 199), QStringLiteral("Книга 199"));
+        QVERIFY(table().verticalScrollBar()->isVisible());
+        for (QWidget* widget : painted)
+            QCOMPARE(counter.paints.value(widget), 1);
     }
 
     void undoOfAPasteOverAHundredThousandRows()

@@ -286,8 +286,12 @@ void BookTable::paste()
                        model_->index(firstRow + pastedRows - 1, firstColumn + pastedColumns - 1)),
         QItemSelectionModel::ClearAndSelect);
     // Laid out now rather than after a first paint: a paste that adds rows, and with them a scroll
-    // bar, is painted once.
+    // bar, is painted once. Qt shows the scroll bar by a queued call, which would come after that
+    // paint: it is shown now, and the layout it asks for is done now too.
     executeDelayedItemsLayout();
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layout);
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
 }
 
 void BookTable::clear()
