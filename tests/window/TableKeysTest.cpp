@@ -619,7 +619,7 @@ private slots:
             rows += QStringLiteral("Книга %1\tАвтор %1\t2010\tИздательство\n").arg(row);
         clipboard().setText(rows);
         clickCell(0, 0);
-        QTest::qWait(20);
+        QTest::qWait(50); // the click's paints are done
         struct PaintCounter : QObject {
             QHash<QObject*, int> paints;
             bool eventFilter(QObject* object, QEvent* event) override
@@ -633,8 +633,10 @@ private slots:
         for (QWidget* widget : painted)
             widget->installEventFilter(&counter);
         press(Qt::Key_V, Qt::ControlModifier);
-        QTest::qWait(20);
         QCOMPARE(cell(0, 199), QStringLiteral("Книга 199"));
+        // Painted, and then given the time a second paint would take to come.
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(table().verticalScrollBar()) > 0, 5000);
+        QTest::qWait(50);
         QVERIFY(table().verticalScrollBar()->isVisible());
         for (QWidget* widget : painted)
             QCOMPARE(counter.paints.value(widget), 1);

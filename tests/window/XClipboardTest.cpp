@@ -311,11 +311,13 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty(),
                  "xclip is not installed (make test installs it)");
-        // As the table does when it is made.
-        PrepareToReadOtherProgramsClipboard();
+        // Connected before the reader opens its own on a thread: two connections may not be opened at
+        // once.
         display_.connection = xcb_connect(nullptr, nullptr);
         QVERIFY2(xcb_connection_has_error(display_.connection) == 0,
                  "cannot reach the test's display server");
+        // As the table does when it is made.
+        PrepareToReadOtherProgramsClipboard();
         const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
             display_.connection, xcb_intern_atom(display_.connection, 0, 9, "CLIPBOARD"), nullptr));
         QVERIFY(atom);

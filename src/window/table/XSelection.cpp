@@ -186,14 +186,16 @@ public:
         }
     }
 
-    // The connection, usable; nothing when the server cannot be reached.
+    // The connection, usable; nothing when it is not. A broken one is opened again on a thread while
+    // this read goes through Qt: an answer that does not come must not hold the window each paste.
     ClipboardConnection* get()
     {
         if (opening_.valid())
             opened_ = opening_.get();
-        if (!opened_.usable())
-            opened_ = OpenClipboardConnection();
-        return opened_.usable() ? &opened_ : nullptr;
+        if (opened_.usable())
+            return &opened_;
+        openAhead();
+        return nullptr;
     }
 
 private:
@@ -218,9 +220,10 @@ void GiveBackFreeHeapLater()
 // A large text's parts come in replies of about a megabyte each, in blocks the C library hands out,
 // and the table and its views then take a few megabytes more: fresh pages cost more to write than
 // the bytes do to copy. While the owner sends the parts, a helper makes some of the heap's pages
-// ready: a block is taken and freed at once, so that its pages stay the heap's free top (blocks of
-// up to 4 MB come from there, and it is kept: see PrepareToReadOtherProgramsClipboard), and the
-// helper faults them in without writing a byte, whoever holds them by then.
+// ready: blocks are taken and freed at once, so that their pages are likely to be the next ones handed
+// out (blocks of up to 4 MB come from the heap, and its free top is kept: see
+// PrepareToReadOtherProgramsClipboard), and the helper faults them in. That is safe whoever holds the
+// pages by then: faulting a page in never changes its bytes, and fails on pages no longer there.
 class HeapAhead {
 public:
     static constexpr std::size_t BlockBytes = std::size_t{2} << 20, Blocks = 3;
@@ -294,7 +297,7 @@ public:
     {
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
         // another display than this one's default reads that display's clipboard through Qt). Both
-        // are asked at once.
+        // are asked before either answer is awaited: one round trip.
         const xcb_get_selection_owner_cookie_t ownAsked =
             xcb_get_selection_owner(connection_, kept_.clipboard);
         const xcb_get_selection_owner_cookie_t qtAsked = xcb_get_selection_owner(qtConnection, qtClipboard);
@@ -321,18 +324,20 @@ public:
             answered_ = true; // refused
             return std::nullopt;
         }
-        if (notify.target != kept_.utf8)
+        if (notify.target != kept_.utf8) {
+            answered_ = true; // with another kind of text, none of this read's
             return std::nullopt;
+        }
 
         catalogue::Text::Writer text;
         std::optional<PagesAhead> ahead; // ended before the text it prepares
         xcb_atom_t type = XCB_NONE;
         if (!takeProperty(text, type, ahead))
             return std::nullopt;
-        if (type == kept_.utf8) {
-            answered_ = true;
+        // Whole, unless it comes in parts.
+        answered_ = type != kept_.incr;
+        if (type == kept_.utf8)
             return text.finish();
-        }
         if (type != kept_.incr)
             return std::nullopt;
         const HeapAhead heapAhead;

@@ -11,5 +11,8 @@
 // text returned, so that the table may keep it as it is.
 std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8();
 
-// Opens that connection ahead, on a thread of its own, where the program runs on X.
+// Opens that connection ahead, on a thread of its own, where the program runs on X; no other X
+// connection may be opened on another thread meanwhile, since the X library's lookup of the user's
+// authority is not safe to run twice at once. It also sets, for the whole program, that blocks of
+// up to 4 MB come from the heap and that the heap keeps up to 8 MB free (see XSelection.cpp).
 void PrepareToReadOtherProgramsClipboard();
