@@ -410,8 +410,8 @@ private slots:
 
     // An owner that does not answer gives nothing. Its late answer, to the read that gave up, neither
     // ends it (its text stays on the clipboard, read whole once it answers again) nor reaches the next
-    // read, of another owner's text of the same size. An owner busy with its late answer may miss the
-    // read that comes meanwhile, so the text is read again until it comes, a few times at most.
+    // read, of another owner's text of the same size. The late answer is taken while the program
+    // waits for its user, as it does here for a moment, so that the next paste finds the owner free.
     void ownerThatDoesNotAnswerGivesNothing()
     {
         QFETCH(Owner, kind);
@@ -422,10 +422,8 @@ private slots:
         paused.pause();
         QVERIFY(!ReadOtherProgramsClipboardAsUtf8());
         paused.resume();
-        std::optional<catalogue::Text> read;
-        for (int tries = 0; tries < 3 && !read; ++tries)
-            read = ReadOtherProgramsClipboardAsUtf8();
-        QCOMPARE(Difference(read, late), QString());
+        QTest::qWait(300);
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), late), QString());
         QCOMPARE(display_.owner(), pausedOwner);
 
         OtherOwner owner;

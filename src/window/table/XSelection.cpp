@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -127,9 +129,14 @@ struct ClipboardConnection {
     std::unique_ptr<xcb_connection_t, Disconnect> connection;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
-    // Windows of reads that gave up while their owner may still answer. They are kept: an owner whose
-    // answer meets no window may fail and quit, taking its text off the clipboard for every program.
-    std::vector<xcb_window_t> abandoned;
+    // Windows of reads that gave up while their owner may still answer. They are kept until it has:
+    // an owner whose answer meets no window may fail and quit, taking its text off the clipboard for
+    // every program.
+    struct Abandoned {
+        xcb_window_t window;
+        bool inParts; // the owner has said its text comes in parts
+    };
+    std::vector<Abandoned> abandoned;
 
     [[nodiscard]] bool usable() const
     {
@@ -171,8 +178,58 @@ ClipboardConnection OpenClipboardConnection()
     return opened;
 }
 
+// A late answer to a read that gave up is taken off its window unread, so that its owner goes on to
+// the end of its text rather than wait; the window goes once the owner is done with it.
+void ServeLateAnswer(ClipboardConnection& kept, const xcb_generic_event_t& event)
+{
+    xcb_connection_t* const connection = kept.connection.get();
+    const auto late = [&](xcb_window_t window) {
+        return std::find_if(kept.abandoned.begin(), kept.abandoned.end(),
+                            [window](const ClipboardConnection::Abandoned& a) { return a.window == window; });
+    };
+    const auto forget = [&](std::vector<ClipboardConnection::Abandoned>::iterator at) {
+        xcb_destroy_window(connection, at->window);
+        kept.abandoned.erase(at);
+    };
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        const auto at = late(changed.window);
+        if (at == kept.abandoned.end() || changed.atom != kept.property ||
+            changed.state != XCB_PROPERTY_NEW_VALUE)
+            return;
+        // Its kind and size, without its bytes.
+        const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, changed.window, kept.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+            nullptr));
+        xcb_delete_property(connection, changed.window, kept.property);
+        if (reply && reply->type == kept.incr)
+            at->inParts = true;
+        else if (at->inParts && (!reply || reply->bytes_after == 0))
+            forget(at); // the empty part that ends a text
+    } else if (type == XCB_SELECTION_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+        const auto at = late(notify.requestor);
+        // A refusal, or a text whole in one property, taken off already as it came.
+        if (at != kept.abandoned.end() && (notify.property == XCB_NONE || !at->inParts))
+            forget(at);
+    }
+    xcb_flush(connection);
+}
+
+// Late answers waiting on the connection, each served; errors and other events are not wanted.
+void ServeLateAnswers(ClipboardConnection& kept)
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(kept.connection.get())) {
+        ServeLateAnswer(kept, *event);
+        std::free(event);
+    }
+}
+
 // The connection is opened once, on a thread of its own when the table is made, so that the first
-// paste does not wait for the server's greeting; it is opened again after it breaks.
+// paste does not wait for the server's greeting; it is opened again after it breaks. Between reads,
+// late answers to a read that gave up are served as they come.
 class KeptConnection {
 public:
     void openAhead()
@@ -182,7 +239,8 @@ public:
         try {
             opening_ = std::async(std::launch::async, OpenClipboardConnection);
         } catch (const std::system_error&) {
-            // No thread to spare: the first read opens it.
+            // No thread to spare: opened here.
+            opened_ = OpenClipboardConnection();
         }
     }
 
@@ -190,10 +248,20 @@ public:
     // this read goes through Qt: an answer that does not come must not hold the window each paste.
     ClipboardConnection* get()
     {
-        if (opening_.valid())
+        if (opening_.valid()) {
+            delete watcher_; // watches a connection no longer there
             opened_ = opening_.get();
-        if (opened_.usable())
+        }
+        if (opened_.usable()) {
+            if (watcher_ == nullptr) {
+                // Owned by the application, which outlives every read.
+                watcher_ = new QSocketNotifier(xcb_get_file_descriptor(opened_.connection.get()),
+                                               QSocketNotifier::Read, qApp);
+                QObject::connect(watcher_, &QSocketNotifier::activated, watcher_,
+                                 [this] { ServeLateAnswers(opened_); });
+            }
             return &opened_;
+        }
         openAhead();
         return nullptr;
     }
@@ -201,6 +269,7 @@ public:
 private:
     std::future<ClipboardConnection> opening_;
     ClipboardConnection opened_;
+    QPointer<QSocketNotifier> watcher_;
 };
 
 KeptConnection& Kept()
@@ -273,10 +342,7 @@ public:
         : kept_(kept), connection_(kept.connection.get()), window_(xcb_generate_id(connection_))
     {
         // Events left by earlier reads (changes to their windows, errors) are not this one's.
-        while (xcb_generic_event_t* stale = xcb_poll_for_event(connection_)) {
-            letLateAnswerGoOn(*stale);
-            std::free(stale);
-        }
+        ServeLateAnswers(kept_);
         const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, kept.root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
@@ -288,8 +354,10 @@ public:
         if (answered_)
             xcb_destroy_window(connection_, window_);
         else
-            kept_.abandoned.push_back(window_);
+            kept_.abandoned.push_back({window_, inParts_});
         xcb_flush(connection_);
+        // What came meanwhile for earlier reads, which the watch between reads would not see.
+        ServeLateAnswers(kept_);
     }
 
     // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
@@ -336,6 +404,7 @@ public:
             return std::nullopt;
         // Whole, unless it comes in parts.
         answered_ = type != kept_.incr;
+        inParts_ = !answered_;
         if (type == kept_.utf8)
             return text.finish();
         if (type != kept_.incr)
@@ -422,7 +491,7 @@ private:
                     return nullptr; // an error
                 if (wanted(*event))
                     return event;
-                letLateAnswerGoOn(*event);
+                ServeLateAnswer(kept_, *event);
             }
             if (xcb_connection_has_error(connection_) != 0)
                 return nullptr;
@@ -436,25 +505,11 @@ private:
         }
     }
 
-    // A part that comes late, for a read that gave up, is taken off its window unread, so that its
-    // owner goes on to the end of its text rather than wait.
-    void letLateAnswerGoOn(const xcb_generic_event_t& event)
-    {
-        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-            return;
-        const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (property.state == XCB_PROPERTY_NEW_VALUE && property.atom == kept_.property &&
-            std::find(kept_.abandoned.begin(), kept_.abandoned.end(), property.window) !=
-                kept_.abandoned.end()) {
-            xcb_delete_property(connection_, property.window, kept_.property);
-            xcb_flush(connection_);
-        }
-    }
-
     ClipboardConnection& kept_;
     xcb_connection_t* connection_;
     xcb_window_t window_;
     bool answered_ = true; // nothing asked of the owner, or its answer is all in
+    bool inParts_ = false; // the owner has said its text comes in parts
 };
 
 // Qt's own connection, and the clipboard's atom there, asked once; nothing when they cannot be had.
