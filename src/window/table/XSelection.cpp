@@ -137,6 +137,8 @@ struct ClipboardConnection {
         bool inParts; // the owner has said its text comes in parts
     };
     std::vector<Abandoned> abandoned;
+    // Serves their late answers between reads; on only while there are any.
+    QPointer<QSocketNotifier> watch;
 
     [[nodiscard]] bool usable() const
     {
@@ -219,12 +221,26 @@ void ServeLateAnswer(ClipboardConnection& kept, const xcb_generic_event_t& event
 }
 
 // Late answers waiting on the connection, each served; errors and other events are not wanted.
+// The watch between reads is on while windows wait for late answers.
 void ServeLateAnswers(ClipboardConnection& kept)
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(kept.connection.get())) {
         ServeLateAnswer(kept, *event);
         std::free(event);
     }
+    if (kept.abandoned.empty()) {
+        if (kept.watch)
+            kept.watch->setEnabled(false);
+        return;
+    }
+    if (!kept.watch) {
+        // Owned by the application, which outlives every read.
+        kept.watch =
+            new QSocketNotifier(xcb_get_file_descriptor(kept.connection.get()), QSocketNotifier::Read, qApp);
+        QObject::connect(kept.watch, &QSocketNotifier::activated, kept.watch,
+                         [&kept] { ServeLateAnswers(kept); });
+    }
+    kept.watch->setEnabled(true);
 }
 
 // The connection is opened once, on a thread of its own when the table is made, so that the first
@@ -249,19 +265,11 @@ public:
     ClipboardConnection* get()
     {
         if (opening_.valid()) {
-            delete watcher_; // watches a connection no longer there
+            delete opened_.watch; // watches a connection no longer there
             opened_ = opening_.get();
         }
-        if (opened_.usable()) {
-            if (watcher_ == nullptr) {
-                // Owned by the application, which outlives every read.
-                watcher_ = new QSocketNotifier(xcb_get_file_descriptor(opened_.connection.get()),
-                                               QSocketNotifier::Read, qApp);
-                QObject::connect(watcher_, &QSocketNotifier::activated, watcher_,
-                                 [this] { ServeLateAnswers(opened_); });
-            }
+        if (opened_.usable())
             return &opened_;
-        }
         openAhead();
         return nullptr;
     }
@@ -269,7 +277,6 @@ public:
 private:
     std::future<ClipboardConnection> opening_;
     ClipboardConnection opened_;
-    QPointer<QSocketNotifier> watcher_;
 };
 
 KeptConnection& Kept()
