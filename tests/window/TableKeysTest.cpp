@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <map>
+
 // The clipboard, Delete and Enter as people use them on a table, with the real clipboard.
 class TableKeysTest : public WindowFixture {
     Q_OBJECT
@@ -621,7 +623,7 @@ private slots:
         clickCell(0, 0);
         QTest::qWait(50); // the click's paints are done
         struct PaintCounter : QObject {
-            QHash<QObject*, int> paints;
+            std::map<QObject*, int> paints;
             bool eventFilter(QObject* object, QEvent* event) override
             {
                 if (event->type() == QEvent::Paint)
@@ -635,11 +637,11 @@ private slots:
         press(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(cell(0, 199), QStringLiteral("Книга 199"));
         // Painted, and then given the time a second paint would take to come.
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(table().verticalScrollBar()) > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints[table().verticalScrollBar()] > 0, 5000);
         QTest::qWait(50);
         QVERIFY(table().verticalScrollBar()->isVisible());
         for (QWidget* widget : painted)
-            QCOMPARE(counter.paints.value(widget), 1);
+            QCOMPARE(counter.paints[widget], 1);
     }
 
     void undoOfAPasteOverAHundredThousandRows()

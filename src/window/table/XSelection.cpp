@@ -41,6 +41,17 @@ constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
 // address space, not memory; a larger text still grows, by copying.
 constexpr std::size_t ReservedForParts = std::size_t{1} << 27;
 
+// Addresses rounded to the memory pages they begin or end at.
+constexpr std::uintptr_t PageBytes = 4096;
+constexpr std::uintptr_t PageUp(std::uintptr_t at)
+{
+    return (at + PageBytes - 1) & ~(PageBytes - 1);
+}
+constexpr std::uintptr_t PageDown(std::uintptr_t at)
+{
+    return at & ~(PageBytes - 1);
+}
+
 // Makes the pages of a text's room ready ahead of the parts written into it, on a thread of its own,
 // while this one waits on the X server and copies the parts: the first write to each fresh page waits
 // on the system longer than the copy takes. It keeps at most PagesAhead::Ahead bytes ahead of what is
@@ -65,7 +76,7 @@ public:
     void finish(std::size_t size) noexcept
     {
         stop();
-        const std::uintptr_t from = (begin() + size + Page - 1) & ~(Page - 1);
+        const std::uintptr_t from = PageUp(begin() + size);
         if (from < ready_)
             ::madvise(reinterpret_cast<void*>(from), ready_ - from, MADV_DONTNEED);
     }
@@ -74,7 +85,6 @@ public:
     void written(std::size_t size) { written_.store(size); }
 
 private:
-    static constexpr std::uintptr_t Page = 4096;
     static constexpr std::uintptr_t Step = std::uintptr_t{128} << 10;
 
     [[nodiscard]] std::uintptr_t begin() const { return reinterpret_cast<std::uintptr_t>(room_); }
@@ -88,10 +98,10 @@ private:
 
     void run() noexcept
     {
-        std::uintptr_t ready = (begin() + Page - 1) & ~(Page - 1);
-        const std::uintptr_t end = (begin() + capacity_) & ~(Page - 1);
+        std::uintptr_t ready = PageUp(begin());
+        const std::uintptr_t end = PageDown(begin() + capacity_);
         while (!done_.load()) {
-            const std::uintptr_t wanted = std::min(end, (begin() + written_.load() + Ahead) & ~(Page - 1));
+            const std::uintptr_t wanted = std::min(end, PageDown(begin() + written_.load() + Ahead));
             if (ready < wanted) {
                 // The pages as if written, without changing what they hold; a step at a time, so that
                 // the whole text waits little for the helper to stop.
@@ -191,6 +201,7 @@ void ServeLateAnswer(ClipboardConnection& kept, const xcb_generic_event_t& event
     };
     const auto forget = [&](std::vector<ClipboardConnection::Abandoned>::iterator at) {
         xcb_destroy_window(connection, at->window);
+        xcb_flush(connection);
         kept.abandoned.erase(at);
     };
     const std::uint8_t type = event.response_type & 0x7F;
@@ -206,6 +217,7 @@ void ServeLateAnswer(ClipboardConnection& kept, const xcb_generic_event_t& event
             xcb_get_property(connection, 0, changed.window, kept.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
             nullptr));
         xcb_delete_property(connection, changed.window, kept.property);
+        xcb_flush(connection);
         if (reply && reply->type == kept.incr)
             at->inParts = true;
         else if (at->inParts && (!reply || reply->bytes_after == 0))
@@ -217,7 +229,6 @@ void ServeLateAnswer(ClipboardConnection& kept, const xcb_generic_event_t& event
         if (at != kept.abandoned.end() && (notify.property == XCB_NONE || !at->inParts))
             forget(at);
     }
-    xcb_flush(connection);
 }
 
 // Late answers waiting on the connection, each served; errors and other events are not wanted.
@@ -309,11 +320,10 @@ public:
         std::array<void*, Blocks> blocks{};
         for (void*& block : blocks)
             block = std::malloc(BlockBytes);
-        constexpr std::uintptr_t Page = 4096;
         for (std::size_t i = 0; i < Blocks; ++i) {
             const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
             if (at != 0)
-                ranges_[i] = {(at + Page - 1) & ~(Page - 1), (at + BlockBytes) & ~(Page - 1)};
+                ranges_[i] = {PageUp(at), PageDown(at + BlockBytes)};
             std::free(blocks[i]);
         }
         try {
