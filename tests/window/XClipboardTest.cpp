@@ -2,7 +2,10 @@
 // of the test's own: the bytes come back exactly as offered, whether the owner hands them over in one
 // property or in parts, and nothing comes back where Qt's reading must decide.
 #include "catalogue/Text.h"
+#include "window/table/BookTableModel.h"
+#include "window/table/PastedText.h"
 #include "window/table/XSelection.h"
+#include "window/text/TabularText.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -59,6 +62,51 @@ QByteArray Numbered(qsizetype size, const QByteArray& word)
     for (qsizetype at = text.size(); at > 0 && (static_cast<uchar>(text[at - 1]) & 0x80) != 0; --at)
         text[at - 1] = '~';
     return text;
+}
+
+// Rows of four distinct cells up to `size` bytes, one of them padded so that its line break, CR LF,
+// begins at `crAt`: where xclip ends a part, the CR ends one part and the LF begins the next.
+QByteArray BookRows(qsizetype size, qsizetype crAt)
+{
+    QByteArray text;
+    for (int row = 0; text.size() < size; ++row) {
+        QByteArray line = "Книга " + QByteArray::number(row) + "\tАвтор " + QByteArray::number(row % 97) +
+                          '\t' + QByteArray::number(1900 + row % 115) + "\tИздатель";
+        if (text.size() < crAt && text.size() + line.size() + 2 > crAt - 40)
+            line += QByteArray(crAt - text.size() - line.size(), 'x');
+        text += line + (text.size() + line.size() == crAt ? "\r\n" : "\n");
+    }
+    return text;
+}
+
+// The cells a paste read, row by row, whichever way it keeps them.
+CellRange PastedCells(const PastedText& pasted)
+{
+    CellRange rows;
+    const auto cell = [](const catalogue::Text& text, std::size_t begin, std::size_t end) {
+        return end > begin ? std::string(text.view().substr(begin, end - begin)) : std::string();
+    };
+    const auto width = static_cast<std::size_t>(pasted.columns());
+    if (pasted.separated()) {
+        for (const std::vector<std::uint32_t>& part : pasted.bounds())
+            for (std::size_t at = 0; at < part.size(); at += BookTableModel::ColumnCount + 1) {
+                CellRow& row = rows.emplace_back();
+                for (std::size_t column = 0; column < width; ++column)
+                    row.push_back(cell(pasted.texts().front(), column == 0 ? part[at] : part[at + column] + 1,
+                                       part[at + column + 1]));
+            }
+        return rows;
+    }
+    for (std::size_t r = 0; r < static_cast<std::size_t>(pasted.rows()); ++r) {
+        const std::size_t text = r / pasted.rowsPerText();
+        const auto ends = pasted.ends(text * pasted.rowsPerText(), pasted.rowsPerText());
+        const std::size_t first = (r - text * pasted.rowsPerText()) * width;
+        CellRow& row = rows.emplace_back();
+        for (std::size_t column = 0; column < width; ++column)
+            row.push_back(cell(pasted.texts()[text], first + column == 0 ? 0 : ends[first + column - 1],
+                               ends[first + column]));
+    }
+    return rows;
 }
 
 // Empty when `read` holds exactly `wanted`; else where it first differs, rather than megabytes of both.
@@ -367,6 +415,47 @@ private slots:
         OtherOwner other;
         QCOMPARE(other.start(owner, offered, display_), QString());
         QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), expected), QString());
+    }
+
+    void aTextInPartsIsPastedAsItsRows_data()
+    {
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<bool>("asItStands");
+        const QByteArray rows = BookRows(3 * MB + 5, MB - 2);
+        QTest::newRow("CR LF split between two parts") << rows << true;
+        QTest::newRow("a row without a line break at the end") << rows + "Последняя\tстрока" << true;
+        QTest::newRow("a byte order mark first") << "\xEF\xBB\xBF" + rows + "Последняя\tстрока" << true;
+        // The plain reading refuses it only in its last part: the general reading reads it all.
+        QTest::newRow("a quoted cell in the last part") << rows + "\"В кавычках\tи с табуляцией\"\tкнига\n"
+                                                        << false;
+    }
+    // A paste reads the rows of a text that comes in parts while the parts come: they are those of
+    // the whole text, read as it stands where it can be.
+    void aTextInPartsIsPastedAsItsRows()
+    {
+        QFETCH(QByteArray, offered);
+        QFETCH(bool, asItStands);
+        OtherOwner owner;
+        QCOMPARE(owner.start(Owner::Xclip, offered, display_), QString());
+        std::string_view text(offered.constData(), static_cast<std::size_t>(offered.size()));
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        CellRange expected = ReadTabularText(text);
+        for (CellRow& row : expected)
+            row.resize(BookTableModel::ColumnCount);
+
+        const PastedText pasted(100'000, BookTableModel::ColumnCount, 100'000);
+        QCOMPARE(pasted.outcome(), PastedText::Outcome::Read);
+        QCOMPARE(pasted.separated(), asItStands);
+        const CellRange cells = PastedCells(pasted);
+        QCOMPARE(cells.size(), expected.size());
+        const auto differs = std::mismatch(cells.begin(), cells.end(), expected.begin()).first;
+        QVERIFY2(differs == cells.end(),
+                 qPrintable(QStringLiteral("row %1 differs").arg(differs - cells.begin())));
+
+        // Too many rows for a paste: refused, however many were read while the parts came.
+        const PastedText tooMany(expected.size() - 1, BookTableModel::ColumnCount, 100'000);
+        QCOMPARE(tooMany.outcome(), PastedText::Outcome::TooManyRows);
     }
 
     // The connection is kept from read to read, each on a window of its own: a read has the text of

@@ -378,7 +378,8 @@ public:
     }
 
     // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
-    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard)
+    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard,
+                                        const std::function<void(std::string_view)>& arrived)
     {
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
         // another display than this one's default reads that display's clipboard through Qt). Both
@@ -447,6 +448,9 @@ public:
             }
             if (type != kept_.utf8)
                 return std::nullopt;
+            // Taking the part asked for the next one, which the owner sends meanwhile.
+            if (arrived)
+                arrived(text.view());
         }
     }
 
@@ -562,7 +566,8 @@ void PrepareToReadOtherProgramsClipboard()
     Kept().openAhead();
 }
 
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
+std::optional<catalogue::Text>
+ReadOtherProgramsClipboardAsUtf8(const std::function<void(std::string_view)>& arrived)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QGuiApplication::clipboard()->ownsClipboard())
@@ -573,7 +578,7 @@ std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
         return std::nullopt;
     std::optional<catalogue::Text> text;
     try {
-        text = SelectionReader(*kept).read(qt->first, qt->second);
+        text = SelectionReader(*kept).read(qt->first, qt->second, arrived);
     } catch (const std::length_error&) {
         return std::nullopt; // more than a text holds: Qt's reading decides
     }
@@ -587,7 +592,7 @@ std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 
 void PrepareToReadOtherProgramsClipboard() {}
 
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const std::function<void(std::string_view)>&)
 {
     return std::nullopt;
 }
