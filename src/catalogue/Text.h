@@ -98,11 +98,6 @@ public:
             size_ += bytes.size();
         }
         [[nodiscard]] std::size_t size() const noexcept { return size_; }
-        // What is written so far; it moves when the room grows.
-        [[nodiscard]] std::string_view view() const noexcept
-        {
-            return block_ == nullptr ? std::string_view() : std::string_view(block_->bytes(), size_);
-        }
         // The room taken, written or not, for a caller that prepares its pages ahead of the writing;
         // it moves when the room grows.
         [[nodiscard]] char* room() noexcept { return block_ == nullptr ? nullptr : block_->bytes(); }

@@ -224,55 +224,6 @@ TEST(ReadPlainTabularTextTest, ReadsALargeTextInPartsAsOne)
     EXPECT_EQ(PlainCells(text, *checked, 4), PlainCells(text, *plain, 4));
 }
 
-// What `text` reads as when it comes in parts that end at `ends`, each given as the text so far.
-std::optional<PlainRows> ReadInParts(std::string_view text, const std::vector<std::size_t>& ends,
-                                     std::size_t maxRows, std::size_t maxCellBytes = 1000)
-{
-    PlainTabularReader reader(maxRows, 4, maxCellBytes, IsUtf8);
-    for (const std::size_t end : ends)
-        reader.readEnded(text.substr(0, end));
-    return reader.finish(text);
-}
-
-TEST(ReadPlainTabularTextTest, ReadsATextThatComesInPartsAsTheWholeText)
-{
-    // Parts that end anywhere: in a cell, on either byte of CR LF, just after a line break, in a
-    // character of two bytes, and a part with no line break at all.
-    for (const std::string_view text :
-         {std::string_view("Война\tи\tмир\t1869\r\nАнна\tКаренина\r\n\nx\ty"),
-          std::string_view("a\rb\r\rc\n"), std::string_view("a\tb\tc\td\te\tf\nx\ty\n\t\t\tlast")}) {
-        const std::optional<PlainRows> whole = ReadPlainTabularText(text, 1000, 4, 1000, IsUtf8);
-        ASSERT_TRUE(whole.has_value());
-        for (std::size_t first = 0; first <= text.size(); ++first) {
-            for (const std::size_t second : {first, first + 1, first + 7, text.size()}) {
-                const std::vector<std::size_t> ends{first, std::min(second, text.size())};
-                const std::optional<PlainRows> parts = ReadInParts(text, ends, 1000);
-                ASSERT_TRUE(parts.has_value()) << first << ' ' << second;
-                EXPECT_EQ(parts->rows, whole->rows);
-                EXPECT_EQ(parts->width, whole->width);
-                EXPECT_EQ(PlainCells(text, *parts, 4), PlainCells(text, *whole, 4)) << first << ' ' << second;
-            }
-        }
-    }
-
-    // What the whole text refuses, a text in parts refuses, whichever part holds it: too many rows, a
-    // quote that begins a cell, a long cell, a byte that is not UTF-8.
-    struct Refused {
-        const char* why;
-        std::string_view text;
-        std::size_t maxRows;
-    };
-    for (const Refused& refused : {Refused{"more rows than the limit", "a\nb\nc\nd\n", 3},
-                                   Refused{"a quote begins a cell", "a\nb\t\"c\"\nd\n", 10},
-                                   Refused{"a cell is too long", "a\nbbbbbbbbbbb\nc\n", 10},
-                                   Refused{"a stray byte", "a\nb\xFF\nc\n", 10}}) {
-        ASSERT_FALSE(ReadPlainTabularText(refused.text, refused.maxRows, 4, 5, IsUtf8).has_value());
-        for (std::size_t end = 0; end <= refused.text.size(); ++end)
-            EXPECT_FALSE(ReadInParts(refused.text, {end}, refused.maxRows, 5).has_value())
-                << refused.why << " in parts ending at " << end;
-    }
-}
-
 TEST(ReadPlainTabularTextTest, ReadsSeparatorsAndQuotesAtEveryPlaceAcrossBlockEdges)
 {
     // Letters of one and two bytes; each mark written over them at every place up to past the second

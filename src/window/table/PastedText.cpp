@@ -168,18 +168,23 @@ bool PastedText::readOnce(std::basic_string_view<Char> text, std::size_t maxRows
     return true;
 }
 
-bool PastedText::adopt(const catalogue::Text& text, PlainTabularReader& reader)
+bool PastedText::adopt(const catalogue::Text& text, std::size_t maxRows, std::size_t columns,
+                       std::size_t rowRoom)
 {
-    if (text.size() > MaxSharedBytes)
+    // Only rows pasted whole can be slices of the text: cells left of the paste are the table's own.
+    if (columns != BookTableModel::ColumnCount || text.size() > MaxSharedBytes)
         return false;
-    std::optional<PlainRows> plain = reader.finish(text.view());
+    // A cell of at most CellLimit bytes has at most as many characters. The check of every byte is
+    // stricter than that of the kept cells alone: what it refuses is left to the general reading.
+    std::optional<PlainRows> plain =
+        ReadPlainTabularText(text.view(), std::min(maxRows, rowRoom), columns, CellLimit, IsUtf8);
     if (!plain)
         return false;
     outcome_ = Outcome::Read;
     rows_ = plain->rows;
     width_ = plain->width;
     rowsPerText_ = rows_;
-    const std::size_t stride = BookTableModel::ColumnCount + 1;
+    const std::size_t stride = columns + 1;
     // Each row's bounds, whichever part of the text it was read in.
     const auto forEachRow = [&](auto&& take) {
         for (const std::vector<std::uint32_t>& part : plain->bounds)
@@ -215,23 +220,9 @@ bool PastedText::adopt(const catalogue::Text& text, PlainTabularReader& reader)
 PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom)
 {
     static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    // Only rows pasted whole can be slices of the text: cells left of the paste are the table's own.
-    // A cell of at most CellLimit bytes has at most as many characters. The check of every byte is
-    // stricter than that of the kept cells alone: what it refuses is left to the general reading.
-    const bool whole = columns == BookTableModel::ColumnCount;
-    const auto plainReader = [&] {
-        return PlainTabularReader(std::min(maxRows, rowRoom), columns, CellLimit, IsUtf8);
-    };
-    PlainTabularReader plain = plainReader();
-    // Another program's text straight from X, its rows read while its parts come; else what Qt
-    // offers as UTF-8.
-    std::optional<catalogue::Text> bytes = ReadOtherProgramsClipboardAsUtf8([&](std::string_view soFar) {
-        if (whole && soFar.size() >= ByteOrderMark.size())
-            plain.readEnded(soFar.substr(soFar.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0));
-    });
+    // Another program's text straight from X, else what Qt offers as UTF-8.
+    std::optional<catalogue::Text> bytes = ReadOtherProgramsClipboardAsUtf8();
     if (!bytes) {
-        plain = plainReader(); // what it read belongs to no text
         const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
         if (offered != nullptr && offered->hasFormat(utf8Form)) {
             const QByteArray data = offered->data(utf8Form);
@@ -242,9 +233,9 @@ PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t row
     if (bytes) {
         catalogue::Text text = std::move(*bytes);
         // Qt's reading drops a byte order mark at the start.
-        if (text.view().starts_with(ByteOrderMark))
-            text = text.slice(ByteOrderMark.size(), text.size() - ByteOrderMark.size());
-        if ((whole && adopt(text, plain)) || read(text.view(), maxRows, columns, rowRoom))
+        if (text.view().starts_with("\xEF\xBB\xBF"))
+            text = text.slice(3, text.size() - 3);
+        if (adopt(text, maxRows, columns, rowRoom) || read(text.view(), maxRows, columns, rowRoom))
             return;
     }
     // Read as Qt reads it: bytes that are not text become replacement characters, and the program's

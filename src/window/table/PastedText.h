@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalogue/Text.h"
-#include "window/text/TabularText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +43,8 @@ public:
     [[nodiscard]] const std::vector<std::vector<std::uint32_t>>& bounds() const { return bounds_; }
 
 private:
-    // Takes a UTF-8 text as the rows' own when it needs no change, as `reader` reads it to its end;
-    // false when it does.
-    bool adopt(const catalogue::Text& text, PlainTabularReader& reader);
+    // Takes a UTF-8 text as the rows' own when it needs no change; false when it does.
+    bool adopt(const catalogue::Text& text, std::size_t maxRows, std::size_t columns, std::size_t rowRoom);
     // Reads a text as UTF-8 or as Qt's UTF-16; false when one of the kept cells of a UTF-8 text is not
     // UTF-8, which Qt's own reading then decides.
     template <class Char>

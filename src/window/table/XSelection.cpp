@@ -378,8 +378,7 @@ public:
     }
 
     // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
-    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard,
-                                        const std::function<void(std::string_view)>& arrived)
+    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard)
     {
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
         // another display than this one's default reads that display's clipboard through Qt). Both
@@ -448,9 +447,6 @@ public:
             }
             if (type != kept_.utf8)
                 return std::nullopt;
-            // Taking the part asked for the next one, which the owner sends meanwhile.
-            if (arrived)
-                arrived(text.view());
         }
     }
 
@@ -566,8 +562,7 @@ void PrepareToReadOtherProgramsClipboard()
     Kept().openAhead();
 }
 
-std::optional<catalogue::Text>
-ReadOtherProgramsClipboardAsUtf8(const std::function<void(std::string_view)>& arrived)
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QGuiApplication::clipboard()->ownsClipboard())
@@ -578,7 +573,7 @@ ReadOtherProgramsClipboardAsUtf8(const std::function<void(std::string_view)>& ar
         return std::nullopt;
     std::optional<catalogue::Text> text;
     try {
-        text = SelectionReader(*kept).read(qt->first, qt->second, arrived);
+        text = SelectionReader(*kept).read(qt->first, qt->second);
     } catch (const std::length_error&) {
         return std::nullopt; // more than a text holds: Qt's reading decides
     }
@@ -592,7 +587,7 @@ ReadOtherProgramsClipboardAsUtf8(const std::function<void(std::string_view)>& ar
 
 void PrepareToReadOtherProgramsClipboard() {}
 
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const std::function<void(std::string_view)>&)
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 {
     return std::nullopt;
 }

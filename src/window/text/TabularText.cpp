@@ -3,7 +3,6 @@
 #include "catalogue/SideBySide.h"
 
 #include <limits>
-#include <utility>
 
 std::string WriteTabularText(const CellRange& rows)
 {
@@ -192,71 +191,43 @@ std::optional<PlainPart> ReadPlainPart(std::string_view whole, std::size_t first
 
 } // namespace
 
-void PlainTabularReader::readUpTo(std::string_view text, std::size_t end, std::size_t parts)
-{
-    // Room above the text's end for the ends of the cells its last row lacks.
-    if (refused_ || end <= read_ || plain_.rows >= maxRows_ || columns_ == 0 || end > UINT32_MAX - columns_) {
-        refused_ = refused_ || end > read_;
-        return;
-    }
-    // A large text in parts that begin at a line break, read side by side: no cell begins with a
-    // quote in a text read this way, so every line break ends a row.
-    std::vector<std::size_t> firsts{read_};
-    for (std::size_t part = 1; part < parts; ++part) {
-        const std::size_t lineFeed =
-            text.find('\n', std::max(firsts.back(), read_ + part * ((end - read_) / parts)));
-        if (lineFeed == std::string_view::npos || lineFeed + 1 >= end)
-            break;
-        firsts.push_back(lineFeed + 1);
-    }
-    firsts.push_back(end);
-    const std::size_t count = firsts.size() - 1;
-    const std::size_t rowsLeft = maxRows_ - plain_.rows;
-    std::vector<std::optional<PlainPart>> read(count);
-    catalogue::ForEachPart(count, [&](std::size_t part) {
-        read[part] = ReadPlainPart(text, firsts[part], firsts[part + 1], rowsLeft, columns_, maxCellBytes_);
-        // A part begins at a line break's end, where no character goes on from the part before.
-        if (read[part] && accepts_ != nullptr &&
-            !accepts_(text.substr(firsts[part], firsts[part + 1] - firsts[part])))
-            read[part].reset();
-    });
-    read_ = end;
-    for (std::size_t part = 0; part < count && !refused_; ++part) {
-        refused_ = !read[part] || read[part]->rows > maxRows_ - plain_.rows;
-        if (refused_)
-            break;
-        plain_.rows += read[part]->rows;
-        plain_.width = std::max(plain_.width, read[part]->width);
-        plain_.bounds.push_back(std::move(read[part]->bounds));
-    }
-}
-
-void PlainTabularReader::readEnded(std::string_view text)
-{
-    // Up to the last line break, looked for in what came since: the row after it may go on in the
-    // next part.
-    const std::size_t from = std::max(read_, searched_);
-    searched_ = std::max(searched_, text.size());
-    if (text.size() <= from)
-        return;
-    const std::size_t lineFeed = text.substr(from).rfind('\n');
-    if (lineFeed != std::string_view::npos)
-        readUpTo(text, from + lineFeed + 1, 1);
-}
-
-std::optional<PlainRows> PlainTabularReader::finish(std::string_view text)
-{
-    if (text.size() < read_) // not the text read so far
-        return PlainTabularReader(maxRows_, columns_, maxCellBytes_, accepts_).finish(text);
-    readUpTo(text, text.size(), std::clamp<std::size_t>((text.size() - read_) / PartBytes, 1, MostParts));
-    if (refused_ || plain_.rows == 0)
-        return std::nullopt;
-    read_ = searched_ = 0;
-    return std::exchange(plain_, {});
-}
-
 std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows, std::size_t columns,
                                               std::size_t maxCellBytes, bool (*accepts)(std::string_view))
 {
-    return PlainTabularReader(maxRows, columns, maxCellBytes, accepts).finish(text);
+    const std::size_t size = text.size();
+    // Room above the text's end for the ends of the cells its last row lacks.
+    if (size == 0 || columns == 0 || maxRows == 0 || size > UINT32_MAX - columns)
+        return std::nullopt;
+    // A large text in parts that begin at a line break, read side by side: no cell
+    // begins with a quote in a text read this way, so every line break ends a row.
+    std::vector<std::size_t> firsts{0};
+    const std::size_t parts = std::clamp<std::size_t>(size / PartBytes, 1, MostParts);
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t lineFeed = text.find('\n', std::max(firsts.back(), part * (size / parts)));
+        if (lineFeed == std::string_view::npos || lineFeed + 1 >= size)
+            break;
+        firsts.push_back(lineFeed + 1);
+    }
+    firsts.push_back(size);
+    const std::size_t count = firsts.size() - 1;
+    std::vector<std::optional<PlainPart>> read(count);
+    catalogue::ForEachPart(count, [&](std::size_t part) {
+        read[part] = ReadPlainPart(text, firsts[part], firsts[part + 1], maxRows, columns, maxCellBytes);
+        // A part begins at a line break's end, where no character goes on from the part before.
+        if (read[part] && accepts != nullptr &&
+            !accepts(text.substr(firsts[part], firsts[part + 1] - firsts[part])))
+            read[part].reset();
+    });
+
+    PlainRows plain;
+    for (std::size_t part = 0; part < count; ++part) {
+        if (!read[part])
+            return std::nullopt;
+        plain.rows += read[part]->rows;
+        plain.width = std::max(plain.width, read[part]->width);
+        plain.bounds.push_back(std::move(read[part]->bounds));
+    }
+    if (plain.rows > maxRows)
+        return std::nullopt;
+    return plain;
 }

@@ -190,33 +190,3 @@ struct PlainRows {
 [[nodiscard]] std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows,
                                                             std::size_t columns, std::size_t maxCellBytes,
                                                             bool (*accepts)(std::string_view) = nullptr);
-
-// The same reading for a text that comes in parts, such as another program's clipboard: each part is
-// read as it comes, up to its last line break, while the next is on its way, so that only what
-// follows that line break is left once the text is whole. The work is bounded as the whole reading's
-// is: once the reading refuses the text, nothing more is read.
-class PlainTabularReader {
-public:
-    PlainTabularReader(std::size_t maxRows, std::size_t columns, std::size_t maxCellBytes,
-                       bool (*accepts)(std::string_view) = nullptr)
-        : maxRows_(maxRows), columns_(columns), maxCellBytes_(maxCellBytes), accepts_(accepts)
-    {
-    }
-
-    // Reads the rows that `text`, the text so far, ends; earlier calls were given beginnings of it.
-    void readEnded(std::string_view text);
-    // The rows of the whole text, which begins with every text given to readEnded; nothing when it
-    // cannot be read this way.
-    [[nodiscard]] std::optional<PlainRows> finish(std::string_view text);
-
-private:
-    // Reads text[read_, end), which ends a row or the text, in up to `parts` parts at once.
-    void readUpTo(std::string_view text, std::size_t end, std::size_t parts);
-
-    std::size_t maxRows_, columns_, maxCellBytes_;
-    bool (*accepts_)(std::string_view);
-    std::size_t read_ = 0;     // where the rows not yet read begin
-    std::size_t searched_ = 0; // how far line breaks were looked for
-    bool refused_ = false;
-    PlainRows plain_;
-};
