@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
@@ -199,6 +200,45 @@ void Show(long long rows)
            !changed.empty() && result.rowCount() == SeeTitles(floor).count && result.title(0) == title);
 }
 
+// The table painted a page further down each time, as a user scrolls it: cells never painted before,
+// in letters drawn before. The floor draws the same cells' texts once each, cut to their cells.
+void TableRepaint(const Window& window, const std::vector<BookRow>& texts)
+{
+    BookTable& table = window.table();
+    QWidget& viewport = *table.viewport();
+    const int page = std::max(1, table.rowAt(viewport.height() - 1) - table.rowAt(0));
+    QImage canvas(viewport.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> repaints, floors;
+    bool right = true;
+    for (int step = 1; step <= 21; ++step) {
+        table.scrollTo(table.model()->index(step * page, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        const int top = table.rowAt(0);
+        const int bottom = table.rowAt(viewport.height() - 1);
+        right = right && top == step * page && bottom > top;
+        repaints.push_back(Milliseconds([&] { viewport.repaint(); }));
+        floors.push_back(Milliseconds([&] {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            painter.setFont(table.font());
+            for (int row = top; row <= bottom; ++row)
+                for (int column = 0; column < BookTableModel::ColumnCount; ++column) {
+                    const QRect cell = table.visualRect(table.model()->index(row, column));
+                    painter.setClipRect(cell);
+                    painter.drawText(
+                        cell, Qt::AlignLeft | Qt::AlignVCenter,
+                        QString::fromStdString(
+                            texts[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+                }
+        }));
+    }
+    std::sort(repaints.begin(), repaints.end());
+    std::sort(floors.begin(), floors.end());
+    Report("table repaint, a page further down each time", static_cast<long long>(texts.size()), "ms",
+           repaints[repaints.size() / 2], "the same cells' texts drawn once each", floors[floors.size() / 2],
+           0, right);
+}
+
 void Paste(long long rows)
 {
     const auto texts = MakeBookRows(static_cast<std::size_t>(rows));
@@ -226,6 +266,7 @@ void Paste(long long rows)
             Report("header repaint, the pasted rows selected", rows, "ms", many,
                    "the same, one cell selected", one, 2,
                    selected && window.table().selectionModel()->selectedIndexes().size() == 1);
+            TableRepaint(window, texts);
         }
     }
     if (rows < 100'000)

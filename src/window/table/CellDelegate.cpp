@@ -5,12 +5,17 @@
 #include "window/text/Utf8.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QValidator>
+
+#include <utility>
 
 namespace {
 
@@ -52,6 +57,83 @@ public:
 private:
     QLineEdit* editor_;
 };
+
+// Draws an item as Qt's common item drawing does, which Qt's own styles but one use, when its text
+// fits on its line: laid out once, where that drawing lays a text out three times (for the text's
+// size, to see whether it must be cut, and to draw it), which is most of the cost of painting a
+// screen of new cells. Anything else (a text cut or on more lines, an icon, a check box, an open
+// editor, another style) is left to Qt: false.
+bool PaintFittingText(QPainter* painter, QStyleOptionViewItem& option)
+{
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const QString styleName = style->name();
+    if ((styleName != QLatin1String("fusion") && styleName != QLatin1String("windows")) ||
+        option.features.testAnyFlags(QStyleOptionViewItem::HasCheckIndicator |
+                                     QStyleOptionViewItem::HasDecoration) ||
+        option.state.testFlag(QStyle::State_Editing) || option.text.contains(QChar::LineSeparator) ||
+        option.textElideMode == Qt::ElideNone)
+        return false;
+    // The text's room: the item's, less a margin on each side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption layoutOption;
+    layoutOption.setWrapMode(option.features.testFlag(QStyleOptionViewItem::WrapText)
+                                 ? QTextOption::WordWrap
+                                 : QTextOption::ManualWrap);
+    layoutOption.setTextDirection(option.direction);
+    layoutOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+    QTextLayout layout(option.text, option.font);
+    layout.setTextOption(layoutOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    bool fits = line.isValid();
+    bool cut = false;
+    if (fits) {
+        line.setLineWidth(room.width());
+        line.setPosition(QPointF(0, 0));
+        cut = layout.createLine().isValid();
+        fits = line.naturalTextWidth() <= room.width();
+    }
+    layout.endLayout();
+    if (!fits)
+        return false;
+    if (cut) {
+        // A text on more lines where one fits shows its first line and an ellipsis, or as much of
+        // that line as fits beside the ellipsis.
+        if (layoutOption.wrapMode() != QTextOption::WordWrap || option.textElideMode != Qt::ElideRight ||
+            2 * line.height() <= room.height())
+            return false;
+        const QFontMetrics metrics(option.font);
+        QString shown = option.text.mid(line.textStart(), line.textLength()) + QChar(0x2026);
+        if (metrics.horizontalAdvance(shown) > room.width())
+            shown = metrics.elidedText(option.text, Qt::ElideRight, room.width());
+        layout.setText(shown);
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setLineWidth(room.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+    }
+
+    // Everything but the text as the style draws it, then the text in the pen it would take.
+    const QString text = std::exchange(option.text, QString());
+    style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+    option.text = text;
+    QPalette::ColorGroup group =
+        option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setPen(option.palette.color(
+        group, option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
+                                             layout.boundingRect().size().toSize(), room);
+    layout.draw(painter, QPointF(room.x(), placed.top()));
+    painter->restore();
+    return true;
+}
 
 } // namespace
 
@@ -143,7 +225,10 @@ void CellDelegate::restoreMark(const QLineEdit& editor) const
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    if (!PaintFittingText(painter, item))
+        QStyledItemDelegate::paint(painter, option, index);
     // The selection colour covers the mark's background: a selected marked cell gets a frame in the
     // mark's colour instead.
     if ((option.state & QStyle::State_Selected) && index.data(Qt::BackgroundRole).isValid()) {

@@ -8,7 +8,8 @@ class QLineEdit;
 // screen is what the book logic reads, even while the cell is still being edited. Escape gives the
 // cell back the text it had when the edit began. A cell whose text does not fit, or that carries a
 // mark, tells it in a tool tip. The editor is named after the cell it edits, and a marked cell keeps
-// showing its mark while it is selected.
+// showing its mark while it is selected. A cell is drawn as Qt draws items, its text laid out once
+// where Qt's drawing would lay it out three times.
 class CellDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
