@@ -382,11 +382,15 @@ public:
     {
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
         // another display than this one's default reads that display's clipboard through Qt). Both
-        // are asked before either answer is awaited: one round trip.
+        // are asked, and the text asked for, before any answer is awaited: one round trip. When the
+        // owners differ, or there is none, what answers the request is served late.
         const xcb_get_selection_owner_cookie_t ownAsked =
             xcb_get_selection_owner(connection_, kept_.clipboard);
         const xcb_get_selection_owner_cookie_t qtAsked = xcb_get_selection_owner(qtConnection, qtClipboard);
+        xcb_convert_selection(connection_, window_, kept_.clipboard, kept_.utf8, kept_.property,
+                              XCB_CURRENT_TIME);
         xcb_flush(connection_);
+        answered_ = false;
         const ReplyPtr<xcb_get_selection_owner_reply_t> qtOwner(
             xcb_get_selection_owner_reply(qtConnection, qtAsked, nullptr));
         const ReplyPtr<xcb_get_selection_owner_reply_t> owner(
@@ -394,10 +398,6 @@ public:
         if (!owner || !qtOwner || owner->owner == XCB_NONE || owner->owner != qtOwner->owner)
             return std::nullopt;
 
-        xcb_convert_selection(connection_, window_, kept_.clipboard, kept_.utf8, kept_.property,
-                              XCB_CURRENT_TIME);
-        xcb_flush(connection_);
-        answered_ = false;
         const ReplyPtr<xcb_generic_event_t> notified = waitFor([this](const xcb_generic_event_t& event) {
             return (event.response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
                    reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window_;
