@@ -59,15 +59,14 @@ private:
 };
 
 // Draws an item as Qt's common item drawing does, which Qt's own styles but one use, when its text
-// fits on its line: laid out once, where that drawing lays a text out three times (for the text's
-// size, to see whether it must be cut, and to draw it), which is most of the cost of painting a
-// screen of new cells. Anything else (a text cut or on more lines, an icon, a check box, an open
-// editor, another style) is left to Qt: false.
-bool PaintFittingText(QPainter* painter, QStyleOptionViewItem& option)
+// fits on its line or shows its first line and an ellipsis: laid out once, where that drawing lays a
+// text out three times (for the text's size, to see whether it must be cut, and to draw it), which is
+// most of the cost of painting a screen of new cells. Anything else (a text cut another way or shown
+// on more lines, an icon, a check box, an open editor, another style) is left to Qt: false.
+bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& style)
 {
     const QWidget* widget = option.widget;
-    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    const QString styleName = style->name();
+    const QString styleName = style.name();
     if ((styleName != QLatin1String("fusion") && styleName != QLatin1String("windows")) ||
         option.features.testAnyFlags(QStyleOptionViewItem::HasCheckIndicator |
                                      QStyleOptionViewItem::HasDecoration) ||
@@ -75,7 +74,7 @@ bool PaintFittingText(QPainter* painter, QStyleOptionViewItem& option)
         option.textElideMode == Qt::ElideNone)
         return false;
     // The text's room: the item's, less a margin on each side.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
     QTextOption layoutOption;
     layoutOption.setWrapMode(option.features.testFlag(QStyleOptionViewItem::WrapText)
@@ -85,18 +84,22 @@ bool PaintFittingText(QPainter* painter, QStyleOptionViewItem& option)
     layoutOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
     QTextLayout layout(option.text, option.font);
     layout.setTextOption(layoutOption);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    bool fits = line.isValid();
-    bool cut = false;
-    if (fits) {
-        line.setLineWidth(room.width());
-        line.setPosition(QPointF(0, 0));
-        cut = layout.createLine().isValid();
-        fits = line.naturalTextWidth() <= room.width();
-    }
-    layout.endLayout();
-    if (!fits)
+    // The first line in the text's room; whether the text goes on past it.
+    const auto layOutFirstLine = [&](QTextLine& line) {
+        layout.beginLayout();
+        line = layout.createLine();
+        bool more = false;
+        if (line.isValid()) {
+            line.setLineWidth(room.width());
+            line.setPosition(QPointF(0, 0));
+            more = layout.createLine().isValid();
+        }
+        layout.endLayout();
+        return more;
+    };
+    QTextLine line;
+    const bool cut = layOutFirstLine(line);
+    if (!line.isValid() || line.naturalTextWidth() > room.width())
         return false;
     if (cut) {
         // A text on more lines where one fits shows its first line and an ellipsis, or as much of
@@ -105,20 +108,16 @@ bool PaintFittingText(QPainter* painter, QStyleOptionViewItem& option)
             2 * line.height() <= room.height())
             return false;
         const QFontMetrics metrics(option.font);
-        QString shown = option.text.mid(line.textStart(), line.textLength()) + QChar(0x2026);
+        QString shown = option.text.left(line.textLength()) + QChar(0x2026);
         if (metrics.horizontalAdvance(shown) > room.width())
             shown = metrics.elidedText(option.text, Qt::ElideRight, room.width());
         layout.setText(shown);
-        layout.beginLayout();
-        line = layout.createLine();
-        line.setLineWidth(room.width());
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
+        layOutFirstLine(line);
     }
 
     // Everything but the text as the style draws it, then the text in the pen it would take.
     const QString text = std::exchange(option.text, QString());
-    style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+    style.drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
     option.text = text;
     QPalette::ColorGroup group =
         option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
@@ -225,10 +224,12 @@ void CellDelegate::restoreMark(const QLineEdit& editor) const
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const
 {
+    // As Qt's own delegate paints, with the item's options read once for either way.
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    if (!PaintFittingText(painter, item))
-        QStyledItemDelegate::paint(painter, option, index);
+    QStyle& style = item.widget != nullptr ? *item.widget->style() : *QApplication::style();
+    if (!PaintInOneLayout(painter, item, style))
+        style.drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     // The selection colour covers the mark's background: a selected marked cell gets a frame in the
     // mark's colour instead.
     if ((option.state & QStyle::State_Selected) && index.data(Qt::BackgroundRole).isValid()) {
