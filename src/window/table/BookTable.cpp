@@ -1,5 +1,6 @@
 #include "window/table/BookTable.h"
 
+#include "window/BandedScrollBars.h"
 #include "window/MenuEntry.h"
 #include "window/table/BookTableModel.h"
 #include "window/table/CellDelegate.h"
@@ -71,6 +72,7 @@ BookTable::BookTable(QWidget* parent)
     setTabKeyNavigation(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    DrawScrollBarInBands(*this);
     setAccessibleName(QStringLiteral("Книги"));
     setAccessibleDescription(
         QStringLiteral("Книги по одной в строке: название, автор, год издания, издательство"));
