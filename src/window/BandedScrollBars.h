@@ -8,10 +8,10 @@ class QAbstractScrollArea;
 // painter hands a fill of more than 95 rows to its thread pool and waits for it to finish; for the
 // gradients and lines of a scroll bar as tall as a table, waking those threads costs several times
 // what the fill does (a paint took 0.5-1.5 ms here, 2-3 ms the first time, when the threads are
-// started; in bands 0.15-0.35 ms), while a band's fill is done on the spot. Each band is drawn into an image of its own and copied
-// onto the bar, so nothing the base style does can reach past the band. Anything this cannot draw
-// the same way (a transformed, translucent or otherwise composed painter, a fractional pixel ratio)
-// is drawn by the base style in one piece.
+// started; in bands 0.15-0.35 ms), while a band's fill is done on the spot. Each band is drawn into an image
+// of its own and copied onto the bar, so nothing the base style does can reach past the band. Anything this
+// cannot draw the same way (a transformed, translucent or otherwise composed painter, a fractional pixel
+// ratio) is drawn by the base style in one piece.
 class BandedScrollBarStyle final : public QProxyStyle {
 public:
     explicit BandedScrollBarStyle(QStyle* base); // takes `base`

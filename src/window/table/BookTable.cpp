@@ -4,6 +4,7 @@
 #include "window/MenuEntry.h"
 #include "window/table/BookTableModel.h"
 #include "window/table/CellDelegate.h"
+#include "window/table/PasteDrawnAhead.h"
 #include "window/table/PastedText.h"
 #include "window/table/TableEdits.h"
 #include "window/table/XSelection.h"
@@ -232,9 +233,11 @@ void BookTable::paste()
     const QRect block = selectedBlock();
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
+    PasteDrawnAhead ahead = drawnAhead(firstRow, firstColumn);
     const PastedText pasted(MaxPastedRows,
                             static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
-                            static_cast<std::size_t>(rowLimit_ - firstRow));
+                            static_cast<std::size_t>(rowLimit_ - firstRow),
+                            [&ahead](std::string_view soFar) { return ahead.drawNextRow(soFar); });
     switch (pasted.outcome()) {
     case PastedText::Outcome::Empty:
         return;
@@ -294,6 +297,22 @@ void BookTable::paste()
     QEvent layout(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &layout);
     QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+}
+
+PasteDrawnAhead BookTable::drawnAhead(int firstRow, int firstColumn)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.state |= QStyle::State_Selected;
+    std::vector<QRect> columns;
+    for (int column = firstColumn; column < BookTableModel::ColumnCount; ++column)
+        columns.emplace_back(columnViewportPosition(column), 0, columnWidth(column), RowHeight);
+    return {qobject_cast<const CellDelegate*>(itemDelegate()),
+            std::move(option),
+            std::move(columns),
+            rowViewportPosition(firstRow),
+            RowHeight,
+            viewport()->height()};
 }
 
 void BookTable::clear()

@@ -242,6 +242,15 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
 }
 
+void CellDelegate::paintAhead(QPainter* painter, QStyleOptionViewItem option, const QString& shown) const
+{
+    option.text = displayText(shown, option.locale);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    QStyle& style = option.widget != nullptr ? *option.widget->style() : *QApplication::style();
+    if (!PaintInOneLayout(painter, option, style))
+        style.drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
+}
+
 void CellDelegate::storeTypedText()
 {
     if (auto* editor = qobject_cast<QWidget*>(sender())) {

@@ -24,6 +24,9 @@ public:
                const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    // Draws `shown` as a cell of `option`'s place and state shows it, no model asked: ahead of a paint,
+    // so that the letters it will need are made.
+    void paintAhead(QPainter* painter, QStyleOptionViewItem option, const QString& shown) const;
 
 signals:
     // An edit has ended with the cell changed from `before`, the text it held when the edit began, and

@@ -378,7 +378,8 @@ public:
     }
 
     // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
-    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard)
+    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard,
+                                        const WhileReading& meanwhile)
     {
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
         // another display than this one's default reads that display's clipboard through Qt). Both
@@ -428,14 +429,18 @@ public:
             return std::nullopt;
         const HeapAhead heapAhead;
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
+        const auto stepMeanwhile = [&] {
+            return meanwhile && meanwhile(std::string_view(text.room(), text.size()));
+        };
         for (;;) {
-            const ReplyPtr<xcb_generic_event_t> changed = waitFor([this](const xcb_generic_event_t& event) {
+            const auto isNextPart = [this](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
                 return property.window == window_ && property.atom == kept_.property &&
                        property.state == XCB_PROPERTY_NEW_VALUE;
-            });
+            };
+            const ReplyPtr<xcb_generic_event_t> changed = waitFor(isNextPart, stepMeanwhile);
             const std::size_t before = text.size();
             if (!changed || !takeProperty(text, type, ahead))
                 return std::nullopt;
@@ -497,8 +502,11 @@ private:
     }
 
     // The next event that `wanted` accepts; nothing on an error, a broken connection or no such event
-    // in time.
-    template <class Wanted> ReplyPtr<xcb_generic_event_t> waitFor(Wanted wanted)
+    // in time. Whenever none has come, a step of `meanwhile` (a callable that says whether it did
+    // one) before looking again.
+    template <class Wanted, class Meanwhile = bool (*)()>
+    ReplyPtr<xcb_generic_event_t> waitFor(
+        Wanted wanted, Meanwhile meanwhile = [] { return false; })
     {
         const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
         for (;;) {
@@ -512,6 +520,8 @@ private:
             }
             if (xcb_connection_has_error(connection_) != 0)
                 return nullptr;
+            if (meanwhile())
+                continue;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -562,7 +572,7 @@ void PrepareToReadOtherProgramsClipboard()
     Kept().openAhead();
 }
 
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReading& meanwhile)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QGuiApplication::clipboard()->ownsClipboard())
@@ -573,7 +583,7 @@ std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
         return std::nullopt;
     std::optional<catalogue::Text> text;
     try {
-        text = SelectionReader(*kept).read(qt->first, qt->second);
+        text = SelectionReader(*kept).read(qt->first, qt->second, meanwhile);
     } catch (const std::length_error&) {
         return std::nullopt; // more than a text holds: Qt's reading decides
     }
@@ -587,7 +597,7 @@ std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
 
 void PrepareToReadOtherProgramsClipboard() {}
 
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8()
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReading&)
 {
     return std::nullopt;
 }

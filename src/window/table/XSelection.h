@@ -2,14 +2,21 @@
 
 #include "catalogue/Text.h"
 
+#include <functional>
 #include <optional>
+#include <string_view>
 
 // The clipboard's text as its owner offers it in UTF-8, read straight from the X server on a
 // connection of this program's own, so that a large text is not turned into UTF-16 first. Nothing
 // unless the program runs on X, another program owns the clipboard and hands over its text as UTF-8
 // in time; the caller then reads the clipboard as Qt does. The parts are received straight into the
 // text returned, so that the table may keep it as it is.
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8();
+//
+// While the parts of a large text come, `meanwhile` is called with the text so far each time the read
+// would wait for the owner, for a short step of other work; it says whether it did one, and is called
+// again once nothing has come meanwhile, or after the next part when it did none.
+using WhileReading = std::function<bool(std::string_view soFar)>;
+std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReading& meanwhile = {});
 
 // Opens that connection ahead, on a thread of its own, where the program runs on X; no other X
 // connection may be opened on another thread meanwhile, since the X library's lookup of the user's
