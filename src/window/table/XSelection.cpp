@@ -34,6 +34,9 @@ namespace {
 
 // How long the owner may take to answer, each time it is asked (the request, then each part).
 constexpr std::chrono::milliseconds AnswerTimeout{1000};
+// How long after a part is taken the caller's own work may still start: the owner takes longer than
+// this to hand over its next part (0.3-0.7 ms here), so that such work rarely holds up the read.
+constexpr std::chrono::microseconds MeanwhileWindow{250};
 // How much of a property one request reads, in 32-bit units: 4 MB.
 constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
 // The room taken ahead for a text that comes in parts: owners announce less than they send, and a
@@ -429,8 +432,10 @@ public:
             return std::nullopt;
         const HeapAhead heapAhead;
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
+        auto taken = std::chrono::steady_clock::now();
         const auto stepMeanwhile = [&] {
-            return meanwhile && meanwhile(std::string_view(text.room(), text.size()));
+            return meanwhile && std::chrono::steady_clock::now() - taken < MeanwhileWindow &&
+                   meanwhile(std::string_view(text.room(), text.size()));
         };
         for (;;) {
             const auto isNextPart = [this](const xcb_generic_event_t& event) {
@@ -444,6 +449,7 @@ public:
             const std::size_t before = text.size();
             if (!changed || !takeProperty(text, type, ahead))
                 return std::nullopt;
+            taken = std::chrono::steady_clock::now();
             if (text.size() == before) {
                 if (ahead)
                     ahead->finish(text.size());

@@ -13,8 +13,8 @@
 // text returned, so that the table may keep it as it is.
 //
 // While the parts of a large text come, `meanwhile` is called with the text so far each time the read
-// would wait for the owner, for a short step of other work; it says whether it did one, and is called
-// again once nothing has come meanwhile, or after the next part when it did none.
+// would wait for the owner, shortly after a part is taken, for a short step of other work; it says
+// whether it did one, and is called again while nothing has come, or after the next part.
 using WhileReading = std::function<bool(std::string_view soFar)>;
 std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReading& meanwhile = {});
 
