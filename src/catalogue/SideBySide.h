@@ -14,10 +14,12 @@
 
 namespace catalogue {
 
-// How many threads a long piece of work is shared among: as many as the machine has, up to eight.
+// How many threads a long piece of work is shared among: as many as the machine has, up to eight;
+// asked of the system once, since each asking reads a system file.
 [[nodiscard]] inline std::size_t SideBySideThreads() noexcept
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    static const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    return threads;
 }
 
 namespace detail {
@@ -141,6 +143,14 @@ private:
 };
 
 } // namespace detail
+
+// Starts the threads kept for shared work, if they are not yet: for a caller that knows such work is
+// coming, since a thread starts running only some time after it is made (0.65-1.4 ms in a virtual
+// machine measured).
+inline void StartSideBySideThreads()
+{
+    detail::Helpers::Shared();
+}
 
 // Runs `work(p)` for each part p of `parts`, on this thread and the threads kept for it (or, while
 // those are busy, on threads of its own; here too when no thread is to be had), and returns once all

@@ -1,5 +1,7 @@
 #include "window/table/XSelection.h"
 
+#include "catalogue/SideBySide.h"
+
 #ifdef BOOKLIST_X_SELECTION
 
 #include <QClipboard>
@@ -267,7 +269,12 @@ public:
         if (opening_.valid() || opened_.usable())
             return;
         try {
-            opening_ = std::async(std::launch::async, OpenClipboardConnection);
+            opening_ = std::async(std::launch::async, [] {
+                // The threads that read a large text's rows side by side, started here too: a thread
+                // starts running a while after it is made, which the first paste would wait for.
+                catalogue::StartSideBySideThreads();
+                return OpenClipboardConnection();
+            });
         } catch (const std::system_error&) {
             // No thread to spare: opened here.
             opened_ = OpenClipboardConnection();
