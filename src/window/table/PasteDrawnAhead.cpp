@@ -21,7 +21,18 @@ PasteDrawnAhead::PasteDrawnAhead(const CellDelegate* cells, QStyleOptionViewItem
 {
 }
 
-bool PasteDrawnAhead::drawNextRow(std::string_view soFar)
+bool PasteDrawnAhead::drawNextRow(std::string_view soFar) noexcept
+{
+    try {
+        return drawRow(soFar);
+    } catch (...) {
+        // Only the letters are not made ahead: the paste goes on.
+        done_ = true;
+        return false;
+    }
+}
+
+bool PasteDrawnAhead::drawRow(std::string_view soFar)
 {
     if (done_ || top_ >= bottom_) {
         done_ = true;
@@ -49,7 +60,12 @@ bool PasteDrawnAhead::drawNextRow(std::string_view soFar)
         for (const QRect& column : columns_)
             width = std::max(width, column.right() + 1);
         const qreal ratio = option_.widget != nullptr ? option_.widget->devicePixelRatioF() : 1;
-        image_ = QImage(QSize(width, rowHeight_) * ratio, QImage::Format_RGB32);
+        if (width > 0)
+            image_ = QImage(QSize(width, rowHeight_) * ratio, QImage::Format_RGB32);
+        if (image_.isNull()) {
+            done_ = true;
+            return false;
+        }
         image_.setDevicePixelRatio(ratio);
         painter_.emplace(&image_);
     }

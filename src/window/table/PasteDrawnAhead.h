@@ -25,9 +25,11 @@ public:
 
     // Draws the next row when `soFar`, the beginning of the pasted text, holds it whole; false when
     // there is none to draw yet, or no more.
-    bool drawNextRow(std::string_view soFar);
+    bool drawNextRow(std::string_view soFar) noexcept;
 
 private:
+    bool drawRow(std::string_view soFar);
+
     const CellDelegate* cells_; // none: nothing is drawn
     QStyleOptionViewItem option_;
     std::vector<QRect> columns_;

@@ -1,8 +1,8 @@
 #include "window/table/XSelection.h"
 
-#include "catalogue/SideBySide.h"
-
 #ifdef BOOKLIST_X_SELECTION
+
+#include "catalogue/SideBySide.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
