@@ -42,8 +42,12 @@ void BandedScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    QImage band(QSize(whole.width(), rows) * ratio, QImage::Format_ARGB32_Premultiplied);
-    band.setDevicePixelRatio(ratio);
+    const QSize bandSize = QSize(whole.width(), rows) * ratio;
+    if (band_.size() != bandSize || band_.devicePixelRatio() != ratio) {
+        band_ = QImage(bandSize, QImage::Format_ARGB32_Premultiplied);
+        band_.setDevicePixelRatio(ratio);
+    }
+    QImage& band = band_;
     for (int top = whole.top(); top <= whole.bottom(); top += rows) {
         band.fill(Qt::transparent);
         {

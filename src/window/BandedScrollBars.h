@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProxyStyle>
 
 class QAbstractScrollArea;
@@ -18,6 +19,9 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+
+private:
+    mutable QImage band_; // kept from one paint to the next
 };
 
 // Gives `area`'s vertical scroll bar that style over a style of the same kind as the area's, when
