@@ -80,9 +80,12 @@ BlockMasks Classify(const char* block) noexcept
     return masks;
 }
 
-// Below this size a text is read in one part; above, in up to MostParts parts at once.
-constexpr std::size_t PartBytes = std::size_t{1} << 20;
-constexpr std::size_t MostParts = 8;
+// Below this size a text is read in one part; above, in up to MostParts parts, which the threads
+// that share the work take in turn: with more parts than threads, one that starts late takes fewer.
+// A paste of 10 MB had its rows read in 1.8-1.9 ms so, where eight parts of a megabyte or more took
+// 2.1-2.4 ms here.
+constexpr std::size_t PartBytes = std::size_t{256} << 10;
+constexpr std::size_t MostParts = 40;
 
 struct PlainPart {
     std::size_t rows = 0;
