@@ -13,7 +13,7 @@ class CellDelegate;
 
 // The first screen of a paste, drawn off screen while the rest of its text still comes from its
 // owner, so that the letters it needs are made by the time the table is painted: letters drawn for
-// the first time are most of what the first paint after a paste costs (about 1.4 of 3.5 ms here).
+// the first time are most of what the first paint after a paste costs (about half of its 3.5 ms here).
 // One row is drawn a step, from the text received so far; nothing drawn is ever shown.
 class PasteDrawnAhead {
 public:
