@@ -1,5 +1,6 @@
 // A table's cells look the same whichever way the cell delegate draws them: in one text layout where
 // a text fits, or as Qt's own item delegate does.
+#include "SamePixels.h"
 #include "window/table/CellDelegate.h"
 
 #include <QApplication>
@@ -76,14 +77,12 @@ private slots:
         const QImage expected = shot(&qtOwn);
         const QImage drawn = shot(&cells);
         QCOMPARE(drawn.size(), expected.size());
-        for (int y = 0; y < expected.height(); ++y)
-            for (int x = 0; x < expected.width(); ++x)
-                if (drawn.pixel(x, y) != expected.pixel(x, y))
-                    QFAIL(qPrintable(QStringLiteral("the pixel at %1, %2 differs (cell %3, %4)")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(view.rowAt(y))
-                                         .arg(view.columnAt(x))));
+        if (const std::optional<QPoint> at = FirstDifferentPixel(drawn, expected))
+            QFAIL(qPrintable(QStringLiteral("the pixel at %1, %2 differs (cell %3, %4)")
+                                 .arg(at->x())
+                                 .arg(at->y())
+                                 .arg(view.rowAt(at->y()))
+                                 .arg(view.columnAt(at->x()))));
     }
 };
 

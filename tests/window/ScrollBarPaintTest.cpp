@@ -1,5 +1,6 @@
 // A scroll bar drawn a band at a time looks the same, to the pixel, as one that its style (Fusion)
 // draws in one piece, whatever its state.
+#include "SamePixels.h"
 #include "window/BandedScrollBars.h"
 
 #include <QScrollBar>
@@ -88,14 +89,12 @@ private slots:
         const QImage expected = shot(whole.get());
         const QImage drawn = shot(&banded);
         QCOMPARE(drawn.size(), expected.size());
-        for (int y = 0; y < expected.height(); ++y)
-            for (int x = 0; x < expected.width(); ++x)
-                if (drawn.pixel(x, y) != expected.pixel(x, y))
-                    QFAIL(qPrintable(QStringLiteral("the pixel at %1, %2 differs: %3, not %4")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(drawn.pixel(x, y), 8, 16)
-                                         .arg(expected.pixel(x, y), 8, 16)));
+        if (const std::optional<QPoint> at = FirstDifferentPixel(drawn, expected))
+            QFAIL(qPrintable(QStringLiteral("the pixel at %1, %2 differs: %3, not %4")
+                                 .arg(at->x())
+                                 .arg(at->y())
+                                 .arg(drawn.pixel(*at), 8, 16)
+                                 .arg(expected.pixel(*at), 8, 16)));
     }
 };
 

@@ -134,6 +134,14 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
     return true;
 }
 
+// An item drawn in one layout where it can be, else as the style draws it.
+void PaintItem(QPainter* painter, QStyleOptionViewItem& option)
+{
+    QStyle& style = option.widget != nullptr ? *option.widget->style() : *QApplication::style();
+    if (!PaintInOneLayout(painter, option, style))
+        style.drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
+}
+
 } // namespace
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -227,9 +235,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     // As Qt's own delegate paints, with the item's options read once for either way.
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    QStyle& style = item.widget != nullptr ? *item.widget->style() : *QApplication::style();
-    if (!PaintInOneLayout(painter, item, style))
-        style.drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+    PaintItem(painter, item);
     // The selection colour covers the mark's background: a selected marked cell gets a frame in the
     // mark's colour instead.
     if ((option.state & QStyle::State_Selected) && index.data(Qt::BackgroundRole).isValid()) {
@@ -246,9 +252,7 @@ void CellDelegate::paintAhead(QPainter* painter, QStyleOptionViewItem option, co
 {
     option.text = displayText(shown, option.locale);
     option.features |= QStyleOptionViewItem::HasDisplay;
-    QStyle& style = option.widget != nullptr ? *option.widget->style() : *QApplication::style();
-    if (!PaintInOneLayout(painter, option, style))
-        style.drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
+    PaintItem(painter, option);
 }
 
 void CellDelegate::storeTypedText()

@@ -2,6 +2,7 @@
 
 #include "window/table/CellDelegate.h"
 #include "window/text/ShownText.h"
+#include "window/text/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,8 +39,8 @@ bool PasteDrawnAhead::drawRow(std::string_view soFar)
         done_ = true;
         return false;
     }
-    if (rowStart_ == 0 && soFar.starts_with("\xEF\xBB\xBF"))
-        rowStart_ = searched_ = 3;
+    if (rowStart_ == 0 && soFar.starts_with(Utf8ByteOrderMark))
+        rowStart_ = searched_ = Utf8ByteOrderMark.size();
     // The row's end, each byte looked at once however the text comes.
     const std::size_t limit = std::min(soFar.size(), rowStart_ + MostRowBytes);
     const void* end =

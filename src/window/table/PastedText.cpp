@@ -234,8 +234,8 @@ PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t row
     if (bytes) {
         catalogue::Text text = std::move(*bytes);
         // Qt's reading drops a byte order mark at the start.
-        if (text.view().starts_with("\xEF\xBB\xBF"))
-            text = text.slice(3, text.size() - 3);
+        if (text.view().starts_with(Utf8ByteOrderMark))
+            text = text.slice(Utf8ByteOrderMark.size(), text.size() - Utf8ByteOrderMark.size());
         if (adopt(text, maxRows, columns, rowRoom) || read(text.view(), maxRows, columns, rowRoom))
             return;
     }

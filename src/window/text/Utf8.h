@@ -17,6 +17,9 @@
 // would replace: such a text must go through ToUtf8, which keeps it.
 [[nodiscard]] std::optional<std::size_t> Utf8Size(QStringView text) noexcept;
 
+// What a UTF-8 text may begin with to say it is one, which is not part of the text.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Whether bytes are UTF-8 as Qt's decoder reads it without loss: no stray or missing continuation
 // byte, no overlong form, no surrogate's code, nothing past U+10FFFF.
 [[nodiscard]] bool IsUtf8(std::string_view bytes) noexcept;
