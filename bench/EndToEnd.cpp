@@ -411,6 +411,47 @@ private:
     std::optional<Child> owner_;
 };
 
+// Another program reading the clipboard once, as a user would: `xclip -o` started afresh, its output
+// into memory (a file of the memory's own). Its time from the start to its end, in milliseconds, and
+// what it read; nothing if it failed.
+std::optional<std::pair<double, std::string>> ReadByAnotherProgram(const XServer& display)
+{
+    const int output = ::memfd_create("booklist-bench-read", MFD_CLOEXEC);
+    if (output < 0)
+        Fail("no memory file");
+    std::vector<std::string> command{"xclip", "-selection", "clipboard", "-o", "-target", "UTF8_STRING"};
+    std::vector<char*> argv;
+    for (std::string& argument : command)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // This process's environment with the benchmark's display.
+    std::string displayVariable = "DISPLAY=" + display.name();
+    std::vector<char*> envp{displayVariable.data()};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "DISPLAY=", 8) != 0)
+            envp.push_back(*variable);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const long long start = Now();
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 1;
+    if (spawned == 0)
+        ::waitpid(pid, &status, 0);
+    const double took = static_cast<double>(Now() - start) / 1e6;
+    std::string read(static_cast<std::size_t>(std::max<off_t>(0, ::lseek(output, 0, SEEK_END))), '\0');
+    const bool whole = ::pread(output, read.data(), read.size(), 0) == static_cast<ssize_t>(read.size());
+    ::close(output);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !whole)
+        return std::nullopt;
+    return std::pair{took, std::move(read)};
+}
+
 struct Shown {
     long long rows = 0, listed = 0, messages = 0;
     std::string firstTitle, lastTitle, firstCell, lastCell;
@@ -578,7 +619,7 @@ void PasteScenario(Bench& bench, long long count)
     const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count));
     const std::string text = ClipboardText(books);
     const std::uint64_t cells = RowsDigest(books);
-    std::vector<double> controls, pastes, reads, freshReads, firstReads;
+    std::vector<double> controls, pastes, reads, freshReads, firstReads, otherReads;
     // The floor reads into pages written before, so that no first write to a page counts: the
     // program makes its pages ready on a thread of its own while it reads. The same read into pages
     // never touched is shown beside it.
@@ -600,6 +641,9 @@ void PasteScenario(Bench& bench, long long count)
         bench.display.readClipboard(written);
         reads.push_back(static_cast<double>(Now() - start) / 1e6);
         const Shown shown = program.state();
+        const auto byXclip = ReadByAnotherProgram(bench.display);
+        if (byXclip)
+            otherReads.push_back(byXclip->first);
         // The program's read is the first its owner answers; so is this one.
         {
             const ClipboardOwner another(bench.display, text);
@@ -607,8 +651,9 @@ void PasteScenario(Bench& bench, long long count)
             bench.display.readClipboard(written);
             firstReads.push_back(static_cast<double>(Now() - start) / 1e6);
         }
-        right = right && fresh.view() == text && written.view() == text && shown.rows == count &&
-                shown.messages == 0 && shown.cells == cells && shown.firstCell == books.front()[0] &&
+        right = right && fresh.view() == text && written.view() == text && byXclip &&
+                byXclip->second == text && shown.rows == count && shown.messages == 0 &&
+                shown.cells == cells && shown.firstCell == books.front()[0] &&
                 shown.lastCell == books.back()[3];
     }
     bench.rows.push_back(
@@ -621,6 +666,9 @@ void PasteScenario(Bench& bench, long long count)
     bench.rows.push_back({"the same paste", count, Median(pastes),
                           "the same read, the first from a fresh owner, into memory written before",
                           Median(firstReads), 0, right});
+    bench.rows.push_back({"the same paste", count, Median(pastes),
+                          "another program reading it once: `xclip -o` started afresh, into memory",
+                          Median(otherReads), 0, right});
 }
 
 void ShowScenario(Bench& bench, long long count)
