@@ -71,7 +71,10 @@ double Median(std::vector<double> values)
 // A child process with its standard input and output on pipes (when asked), ended with its owner.
 class Child {
 public:
-    Child(const std::vector<std::string>& command, const std::vector<std::string>& environment, bool piped)
+    // A piped child talks to this process on its standard input and output; any other's output goes
+    // to `output` when given, else nowhere.
+    Child(const std::vector<std::string>& command, const std::vector<std::string>& environment, bool piped,
+          int output = -1)
     {
         std::vector<char*> argv;
         for (const std::string& argument : command)
@@ -103,7 +106,10 @@ public:
         } else {
             // A helper (the display server, xclip) talks of its work on its outputs: not the table's.
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            if (output >= 0)
+                posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+            else
+                posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         }
         const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -144,6 +150,15 @@ public:
         }
         if (fromChild_ >= 0)
             ::close(std::exchange(fromChild_, -1));
+    }
+    // Waits for the child to end of itself; true when it succeeded.
+    bool succeeded()
+    {
+        int status = 0;
+        const bool ended = pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_;
+        if (ended)
+            pid_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     void endNow()
     {
@@ -419,35 +434,15 @@ std::optional<std::pair<double, std::string>> ReadByAnotherProgram(const XServer
     const int output = ::memfd_create("booklist-bench-read", MFD_CLOEXEC);
     if (output < 0)
         Fail("no memory file");
-    std::vector<std::string> command{"xclip", "-selection", "clipboard", "-o", "-target", "UTF8_STRING"};
-    std::vector<char*> argv;
-    for (std::string& argument : command)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // This process's environment with the benchmark's display.
-    std::string displayVariable = "DISPLAY=" + display.name();
-    std::vector<char*> envp{displayVariable.data()};
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::strncmp(*variable, "DISPLAY=", 8) != 0)
-            envp.push_back(*variable);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const long long start = Now();
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 1;
-    if (spawned == 0)
-        ::waitpid(pid, &status, 0);
+    Child reader({"xclip", "-selection", "clipboard", "-o", "-target", "UTF8_STRING"},
+                 {"DISPLAY=" + display.name()}, false, output);
+    const bool succeeded = reader.succeeded();
     const double took = static_cast<double>(Now() - start) / 1e6;
     std::string read(static_cast<std::size_t>(std::max<off_t>(0, ::lseek(output, 0, SEEK_END))), '\0');
     const bool whole = ::pread(output, read.data(), read.size(), 0) == static_cast<ssize_t>(read.size());
     ::close(output);
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !whole)
+    if (!succeeded || !whole)
         return std::nullopt;
     return std::pair{took, std::move(read)};
 }
