@@ -144,6 +144,56 @@ private slots:
         }
     }
 
+    void aLargePasteOverRowsThatHoldTextsKeepsTheirOtherCells()
+    {
+        // Rows that hold texts where the paste's rows are stored side by side: the first two, one in
+        // the middle of a part, the last shown one. They keep their publisher; the mark goes with the
+        // year pasted over it.
+        constexpr int shown = 60'000;
+        constexpr int rows = BookTable::MaxPastedRows;
+        model().setDataRowCount(shown);
+        const QList<int> holding{0, 1, 30'000, shown - 1};
+        for (const int row : holding)
+            setCell(3, row, QStringLiteral("Изд %1").arg(row));
+        setCell(2, 30'000, QStringLiteral("20x0"));
+        model().markYear(30'000, catalogue::YearNumberMessage);
+        // An empty year marked, as a Show marks it, in a row that holds no text.
+        model().markYear(20'000, catalogue::YearLengthMessage);
+        QVERIFY(model().index(30'000, 2).data(Qt::BackgroundRole).isValid());
+        QVERIFY(model().index(20'000, 2).data(Qt::BackgroundRole).isValid());
+
+        QByteArray text;
+        for (int row = 0; row < rows; ++row)
+            text += "Книга " + QByteArray::number(row) + "\tАвтор " + QByteArray::number(row % 7) + "\t" +
+                    QByteArray::number(1900 + row % 100) + "\n";
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
+        clipboard().setMimeData(data);
+        clickCell(0, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(form->RowCount(), rows + 1);
+        for (int row = 0; row < rows; ++row) {
+            const std::string publisher = holding.contains(row) ? "Изд " + std::to_string(row) : "";
+            if (model().cellText(0, row) != "Книга " + std::to_string(row) ||
+                model().cellText(1, row) != "Автор " + std::to_string(row % 7) ||
+                model().cellText(2, row) != std::to_string(1900 + row % 100) ||
+                model().cellText(3, row) != publisher)
+                QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(row).arg(rowTexts(row).join(u'|'))));
+        }
+        QVERIFY(!model().index(30'000, 2).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!model().index(20'000, 2).data(Qt::BackgroundRole).isValid());
+
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), shown + 1);
+        QCOMPARE(rowTexts(30'000), (QStringList{"", "", "20x0", "Изд 30000"}));
+        QCOMPARE(rowTexts(2), (QStringList{"", "", "", ""}));
+        QCOMPARE(rowTexts(shown - 1), (QStringList{"", "", "", "Изд 59999"}));
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowTexts(0), (QStringList{"Книга 0", "Автор 0", "1900", "Изд 0"}));
+        QCOMPARE(rowTexts(rows - 1), (QStringList{"Книга 99999", "Автор 4", "1999", ""}));
+    }
+
     void pastedCellsPastTheLimitWriteNothing_data()
     {
         QTest::addColumn<QString>("pasted");
