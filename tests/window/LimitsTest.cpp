@@ -146,9 +146,8 @@ private slots:
 
     void aLargePasteOverRowsThatHoldTextsKeepsTheirOtherCells()
     {
-        // Rows that hold texts where the paste's rows are stored side by side: the first two, one in
-        // the middle of a part, the last shown one. They keep their publisher; the mark goes with the
-        // year pasted over it.
+        // Rows that hold texts among the many a paste writes: the first two, one in the middle, the last
+        // shown one. They keep their publisher; the marks go with the years pasted over them.
         constexpr int shown = 60'000;
         constexpr int rows = BookTable::MaxPastedRows;
         model().setDataRowCount(shown);

@@ -271,8 +271,11 @@ void BookTable::paste()
     CellsEdit::EmptyRows(*model_, change.rowsBefore, change.rowsAfter);
     model_->setDataRowCount(change.rowsAfter);
     const std::size_t step = pasted.rowsPerText();
-    if (pasted.separated())
-        model_->setSeparatedRows(firstRow, pastedColumns, pasted.texts().front(), pasted.bounds());
+    for (std::size_t part = 0, first = 0; pasted.separated() && part < pasted.bounds().size(); ++part) {
+        model_->setSeparatedRows(firstRow + static_cast<int>(first), pastedColumns, pasted.texts().front(),
+                                 pasted.bounds()[part]);
+        first += pasted.bounds()[part].size() / (BookTableModel::ColumnCount + 1);
+    }
     for (std::size_t text = 0; !pasted.separated() && text < pasted.texts().size(); ++text) {
         const std::size_t first = text * step;
         const std::size_t count = std::min(step, static_cast<std::size_t>(pastedRows) - first);

@@ -1,7 +1,6 @@
 #include "window/table/BookTableModel.h"
 
 #include "catalogue/Books.h"
-#include "catalogue/SideBySide.h"
 #include "window/Marks.h"
 #include "window/text/ShownText.h"
 #include "window/text/Utf8.h"
@@ -18,10 +17,6 @@ const std::array<QString, BookTableModel::ColumnCount> ColumnTitles{
 
 // The year messages a mark can carry; a mark is kept as 1 + its index.
 constexpr std::array MarkMessages{catalogue::YearLengthMessage, catalogue::YearNumberMessage};
-
-// From this many pasted rows on, they are stored by several threads: handing the work out costs
-// tens of microseconds, storing 10^5 rows on one thread 0.6-0.9 ms.
-constexpr std::size_t SideBySideRows = std::size_t{1} << 15;
 
 } // namespace
 
@@ -241,71 +236,38 @@ void BookTableModel::setPastedRows(int dataRow, int column, int columns, const c
 }
 
 void BookTableModel::setSeparatedRows(int dataRow, int columns, const catalogue::Text& text,
-                                      std::span<const std::vector<std::uint32_t>> parts)
+                                      std::span<const std::uint32_t> bounds)
 {
     columns = std::min(columns, ColumnCount);
     if (locked_ || dataRow < 0 || columns <= 0)
         return;
     constexpr std::size_t stride = ColumnCount + 1;
-    // Where each part's rows begin in the store, and where the last ends.
-    std::vector<std::size_t> firsts(parts.size() + 1, static_cast<std::size_t>(dataRow));
-    for (std::size_t p = 0; p < parts.size(); ++p)
-        firsts[p + 1] = firsts[p] + parts[p].size() / stride;
-    growStore(firsts.back());
-    // Each part's rows from the first that the threads left (all of them, when stored here alone).
-    std::vector<std::size_t> left(firsts.begin(), firsts.end() - 1);
-    if (parts.size() > 1 && firsts.back() - firsts.front() >= SideBySideRows) {
-        // The rows a paste adds, each a slice of one text, stored side by side: each part stops at its
-        // first row that holds a text already, which is stored here, with the rest of its part.
-        std::vector<catalogue::Text::OffThreadCopies> copies(parts.size());
-        std::vector<std::size_t> bytes(parts.size(), 0);
-        for (catalogue::Text::OffThreadCopies& copy : copies)
-            copy.reserve(1);
-        catalogue::ForEachPart(parts.size(), [&](std::size_t p) {
-            const std::uint32_t* at = parts[p].data();
-            std::size_t r = firsts[p];
-            for (; r < firsts[p + 1] && rows_[r].holdsNothing() && at[ColumnCount] <= text.size();
-                 ++r, at += stride) {
-                rows_[r].setSeparated(text, at[0], at[ColumnCount] - at[0],
-                                      {at[1] - at[0], at[2] - at[0], at[3] - at[0]}, copies[p]);
-                bytes[p] += rows_[r].size();
-                if (YearColumn < columns && r < static_cast<std::size_t>(dataRows_))
-                    marks_[r] = 0;
-            }
-            left[p] = r;
-        });
-        copies.clear(); // their counts settled here
-        for (const std::size_t partBytes : bytes)
-            storedBytes_ += partBytes;
-    }
-    for (std::size_t p = 0; p < parts.size(); ++p)
-        for (std::size_t r = left[p]; r < firsts[p + 1]; ++r)
-            storeSeparatedRow(r, parts[p].data() + (r - firsts[p]) * stride, columns, text);
-}
-
-void BookTableModel::storeSeparatedRow(std::size_t r, const std::uint32_t* at, int columns,
-                                       const catalogue::Text& text)
-{
-    Row& row = rows_[r];
+    const std::size_t rows = bounds.size() / stride;
+    growStore(static_cast<std::size_t>(dataRow) + rows);
     const auto width = static_cast<std::size_t>(columns);
-    bool whole = at[ColumnCount] <= text.size();
-    for (std::size_t c = width; whole && c < ColumnCount; ++c)
-        whole = row.text(static_cast<int>(c)).empty();
-    storedBytes_ -= row.size();
-    if (whole) {
-        row.setSeparated(text.slice(at[0], at[ColumnCount] - at[0]),
-                         {at[1] - at[0], at[2] - at[0], at[3] - at[0]});
-    } else {
-        std::array<catalogue::Text, ColumnCount> texts;
-        for (std::size_t c = 0; c < ColumnCount; ++c) {
-            const std::uint32_t begin = c == 0 ? at[0] : at[c] + 1;
-            texts[c] = c < width ? text.slice(begin, at[c + 1] - begin) : row.cell(static_cast<int>(c));
+    for (std::size_t r = 0; r < rows; ++r) {
+        Row& row = rows_[static_cast<std::size_t>(dataRow) + r];
+        const std::uint32_t* at = bounds.data() + r * stride;
+        bool whole = at[ColumnCount] <= text.size();
+        for (std::size_t c = width; whole && c < ColumnCount; ++c)
+            whole = row.text(static_cast<int>(c)).empty();
+        storedBytes_ -= row.size();
+        if (whole) {
+            row.setSeparated(text.slice(at[0], at[ColumnCount] - at[0]),
+                             {at[1] - at[0], at[2] - at[0], at[3] - at[0]});
+        } else {
+            std::array<catalogue::Text, ColumnCount> texts;
+            for (std::size_t c = 0; c < ColumnCount; ++c) {
+                const std::uint32_t begin = c == 0 ? at[0] : at[c] + 1;
+                texts[c] = c < width ? text.slice(begin, at[c + 1] - begin) : row.cell(static_cast<int>(c));
+            }
+            row.setTexts(texts);
         }
-        row.setTexts(texts);
+        storedBytes_ += row.size();
+        const auto shown = static_cast<int>(static_cast<std::size_t>(dataRow) + r);
+        if (YearColumn < columns && shown < dataRows_)
+            marks_[static_cast<std::size_t>(shown)] = 0;
     }
-    storedBytes_ += row.size();
-    if (YearColumn < columns && r < static_cast<std::size_t>(dataRows_))
-        marks_[r] = 0;
 }
 
 void BookTableModel::cellsWritten(int dataRow, int column, int rows, int columns)

@@ -107,13 +107,12 @@ public:
     // cellsWritten then tells the views about the block at once.
     void setPastedRows(int dataRow, int column, int columns, const catalogue::Text& text,
                        std::span<const std::uint32_t> ends);
-    // The same for rows that are slices of `text` as it stands, their cells one separator apart, given
-    // in parts that follow one another: a part's row r begins at bounds[r * (ColumnCount + 1)], and
-    // its cells end at the ColumnCount offsets after it (a cell past `columns` is empty, one byte
-    // after the one before). Columns from `columns` on keep their texts; a row keeps a slice of `text`
-    // whole, with no copy, where they are empty. Many rows are stored by several threads.
+    // The same for rows that are slices of `text` as it stands, their cells one separator apart: row
+    // r begins at bounds[r * (ColumnCount + 1)], and its cells end at the ColumnCount offsets after
+    // it (a cell past `columns` is empty, one byte after the one before). Columns from `columns` on
+    // keep their texts; a row keeps a slice of `text` whole, with no copy, where they are empty.
     void setSeparatedRows(int dataRow, int columns, const catalogue::Text& text,
-                          std::span<const std::vector<std::uint32_t>> parts);
+                          std::span<const std::uint32_t> bounds);
     void cellsWritten(int dataRow, int column, int rows, int columns);
     // Inserts whole rows at `dataRow`, with their marks, moving every stored row below down; `rows` has
     // four columns.
@@ -177,19 +176,8 @@ private:
         void setTexts(const std::array<catalogue::Text, ColumnCount>& texts);
         // Takes `bytes` whole: its four cells one byte apart, the first three ending at `ends`.
         void setSeparated(catalogue::Text bytes, const std::array<std::uint32_t, ColumnCount - 1>& ends);
-        // The same as a slice of `whole`, made on a thread that shares the work: see OffThreadCopies.
-        void setSeparated(const catalogue::Text& whole, std::size_t offset, std::size_t size,
-                          const std::array<std::uint32_t, ColumnCount - 1>& ends,
-                          catalogue::Text::OffThreadCopies& copies)
-        {
-            copies.assign(bytes_, whole, offset, size);
-            ends_ = ends;
-            gap_ = 1;
-        }
         // The bytes the row keeps.
         [[nodiscard]] std::size_t size() const { return bytes_.size(); }
-        // Whether the row refers to no text at all: every cell empty, nothing to let go of.
-        [[nodiscard]] bool holdsNothing() const { return bytes_.storage() == nullptr; }
 
     private:
         [[nodiscard]] std::size_t begin(int column) const
@@ -215,8 +203,6 @@ private:
     };
     static_assert(sizeof(Row) == 32, "a row costs its text and four offsets");
 
-    // Stores one separated row (see setSeparatedRows) at store row `r`.
-    void storeSeparatedRow(std::size_t r, const std::uint32_t* at, int columns, const catalogue::Text& text);
     // Makes the store hold at least `rows` rows; it never shrinks.
     void growStore(std::size_t rows);
     void changed(int firstRow, int firstColumn, int lastRow, int lastColumn);
