@@ -18,12 +18,19 @@ private:
     void pasteAt(int column, int row, const QString& text, bool asUtf8 = false)
     {
         if (asUtf8) {
-            auto* data = new QMimeData;
-            data->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
-            clipboard().setMimeData(data);
-        } else {
-            clipboard().setText(text);
+            pasteUtf8At(column, row, text.toUtf8());
+            return;
         }
+        clipboard().setText(text);
+        clickCell(column, row);
+        press(Qt::Key_V, Qt::ControlModifier);
+    }
+    // Pastes `bytes` offered as UTF-8 only, as many programs offer their text.
+    void pasteUtf8At(int column, int row, const QByteArray& bytes)
+    {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+        clipboard().setMimeData(data);
         clickCell(column, row);
         press(Qt::Key_V, Qt::ControlModifier);
     }
@@ -129,11 +136,7 @@ private slots:
             text += "Книга " + QByteArray::number(row) + "\tАвтор\t" + QByteArray::number(1900 + row % 100) +
                     "\tИздательство " + QByteArray::number(row) + (row % 3 == 0 ? "\r\n" : "\n");
         QVERIFY(text.size() > (4 << 20));
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
-        clipboard().setMimeData(data);
-        clickCell(0, 0);
-        press(Qt::Key_V, Qt::ControlModifier);
+        pasteUtf8At(0, 0, text);
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->RowCount(), rows + 1);
         for (int row = 0; row < rows; ++row) {
@@ -165,11 +168,7 @@ private slots:
         for (int row = 0; row < rows; ++row)
             text += "Книга " + QByteArray::number(row) + "\tАвтор " + QByteArray::number(row % 7) + "\t" +
                     QByteArray::number(1900 + row % 100) + "\n";
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
-        clipboard().setMimeData(data);
-        clickCell(0, 0);
-        press(Qt::Key_V, Qt::ControlModifier);
+        pasteUtf8At(0, 0, text);
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->RowCount(), rows + 1);
         for (int row = 0; row < rows; ++row) {
