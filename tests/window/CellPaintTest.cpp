@@ -1,5 +1,6 @@
-// A table's cells look the same whichever way the cell delegate draws them: in one text layout where
-// a text fits, or as Qt's own item delegate does.
+// A table's cells look the same whichever way the cell delegate draws them: from a layout of its own,
+// made once and kept, where a text shows on one line, or as Qt's own item delegate does; and again
+// after their texts and widths change, where what it kept no longer holds.
 #include "SamePixels.h"
 #include "window/table/CellDelegate.h"
 
@@ -21,22 +22,31 @@ private slots:
     {
         QTest::addColumn<QString>("style");
         QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("wrapped");
+        QTest::addColumn<Qt::TextElideMode>("elide");
         for (const char* style : {"Fusion", "Windows"}) {
-            QTest::addRow("%s", style) << QString::fromLatin1(style) << true;
-            QTest::addRow("%s, disabled", style) << QString::fromLatin1(style) << false;
+            QTest::addRow("%s", style) << QString::fromLatin1(style) << true << true << Qt::ElideRight;
+            QTest::addRow("%s, disabled", style)
+                << QString::fromLatin1(style) << false << true << Qt::ElideRight;
+            QTest::addRow("%s, unwrapped, cut in the middle", style)
+                << QString::fromLatin1(style) << true << false << Qt::ElideMiddle;
         }
     }
     void cellsLookAsQtDrawsThem()
     {
         QFETCH(QString, style);
         QFETCH(bool, enabled);
+        QFETCH(bool, wrapped);
+        QFETCH(Qt::TextElideMode, elide);
         const std::unique_ptr<QStyle> drawing(QStyleFactory::create(style));
         QVERIFY(drawing);
 
-        // Texts that fit, texts cut, on two lines, empty; a coloured, a right-aligned and a marked
-        // cell; a selection and the current cell.
-        QStandardItemModel model(7, 3);
-        const char* texts[7][3] = {
+        // Texts that fit, texts cut, a first word wider than its cell with more after it or none, on
+        // two lines, empty, right to left; a coloured, a right-aligned and a marked cell; a selection
+        // and the current cell.
+        constexpr int Rows = 8;
+        QStandardItemModel model(Rows, 3);
+        const char* texts[Rows][3] = {
             {"1869", "Война и мир", "Толстой Лев Николаевич, граф"},
             {"", "Приключения Тома Сойера и Гекльберри Финна", "АСТ"},
             {"2014", "The Name of the Rose", "Эко"},
@@ -44,13 +54,15 @@ private slots:
             {"1950", "Ёж", ""},
             {"Very long text indeed", "Пикник на обочине", "Стругацкие"},
             {"Словобезпробелов", "Приключения\tТома Сойера", "Мастер и Маргарита (роман в двух частях)"},
+            {"Словобезпробелов и ещё", "ספר עברי ארוך מאוד מאוד", "Достоевскийфёдормихайлович повести"},
         };
-        for (int row = 0; row < 7; ++row)
+        for (int row = 0; row < Rows; ++row)
             for (int column = 0; column < 3; ++column)
                 model.setItem(row, column, new QStandardItem(QString::fromUtf8(texts[row][column])));
         model.item(2, 1)->setForeground(Qt::darkGreen);
         model.item(4, 2)->setText(QStringLiteral("справа"));
         model.item(4, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        model.item(1, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         model.item(3, 0)->setBackground(QColor(0xF4, 0xA6, 0xA6));
 
         QTableView view;
@@ -61,28 +73,45 @@ private slots:
         view.setColumnWidth(0, 45);
         view.setColumnWidth(1, 130);
         view.setColumnWidth(2, 150);
-        view.resize(420, 260);
+        view.resize(420, 280);
+        view.setWordWrap(wrapped);
+        view.setTextElideMode(elide);
         view.setEnabled(enabled);
         view.selectionModel()->select(QItemSelection(model.index(1, 1), model.index(3, 2)),
                                       QItemSelectionModel::Select);
         view.setCurrentIndex(model.index(2, 2));
         view.setFocus();
 
-        const auto shot = [&](QAbstractItemDelegate* delegate) {
-            view.setItemDelegate(delegate);
-            return view.viewport()->grab().toImage();
-        };
         QStyledItemDelegate qtOwn(&view);
         CellDelegate cells(&view);
-        const QImage expected = shot(&qtOwn);
-        const QImage drawn = shot(&cells);
-        QCOMPARE(drawn.size(), expected.size());
-        if (const std::optional<QPoint> at = FirstDifferentPixel(drawn, expected))
-            QFAIL(qPrintable(QStringLiteral("the pixel at %1, %2 differs (cell %3, %4)")
-                                 .arg(at->x())
-                                 .arg(at->y())
-                                 .arg(view.rowAt(at->y()))
-                                 .arg(view.columnAt(at->x()))));
+        const auto compare = [&](const char* when) {
+            const auto shot = [&](QAbstractItemDelegate* delegate) {
+                view.setItemDelegate(delegate);
+                return view.viewport()->grab().toImage();
+            };
+            const QImage expected = shot(&qtOwn);
+            const QImage drawn = shot(&cells);
+            QCOMPARE(drawn.size(), expected.size());
+            if (const std::optional<QPoint> at = FirstDifferentPixel(drawn, expected))
+                QFAIL(qPrintable(QStringLiteral("%1: the pixel at %2, %3 differs (cell %4, %5)")
+                                     .arg(QLatin1String(when))
+                                     .arg(at->x())
+                                     .arg(at->y())
+                                     .arg(view.rowAt(at->y()))
+                                     .arg(view.columnAt(at->x()))));
+        };
+        compare("first paint");
+        if (QTest::currentTestFailed())
+            return;
+        compare("painted again");
+        if (QTest::currentTestFailed())
+            return;
+        // The same texts in other widths, and other texts in the same widths.
+        view.setColumnWidth(1, 90);
+        view.setColumnWidth(2, 200);
+        model.item(0, 0)->setText(QStringLiteral("1870"));
+        model.item(2, 0)->setText(QStringLiteral("Война и мир"));
+        compare("after the change");
     }
 };
 

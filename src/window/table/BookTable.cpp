@@ -304,9 +304,13 @@ PasteDrawnAhead BookTable::drawnAhead(int firstRow, int firstColumn)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.state |= QStyle::State_Selected;
+    // Each cell where the view paints it: its section less the grid line.
+    const int grid = showGrid() ? 1 : 0;
+    const int shift = grid != 0 && isRightToLeft() ? 1 : 0;
     std::vector<QRect> columns;
     for (int column = firstColumn; column < BookTableModel::ColumnCount; ++column)
-        columns.emplace_back(columnViewportPosition(column), 0, columnWidth(column), RowHeight);
+        columns.emplace_back(columnViewportPosition(column) + shift, 0, columnWidth(column) - grid,
+                             RowHeight - grid);
     return {qobject_cast<const CellDelegate*>(itemDelegate()),
             std::move(option),
             std::move(columns),

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGlyphRun>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QToolTip>
 #include <QValidator>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -58,12 +60,72 @@ private:
     QLineEdit* editor_;
 };
 
-// Draws an item as Qt's common item drawing does, which Qt's own styles but one use, when its text
-// fits on its line or shows its first line and an ellipsis: laid out once, where that drawing lays a
-// text out three times (for the text's size, to see whether it must be cut, and to draw it), which is
-// most of the cost of painting a screen of new cells. Anything else (a text cut another way or shown
-// on more lines, an icon, a check box, an open editor, another style) is left to Qt: false.
-bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& style)
+// Lays a text out as Qt's common item drawing shows it in `room`, which Qt's own styles but one use,
+// when it shows one line: whole where it fits, else cut with an ellipsis. That drawing lays a text out
+// three times for it, and again on every paint; this once, for as long as the text is kept laid out.
+// A text shown on more lines is left to Qt: not drawn.
+LaidOutText LayOut(const QStyleOptionViewItem& option, const QRect& room)
+{
+    QTextOption layoutOption;
+    layoutOption.setWrapMode(option.features.testFlag(QStyleOptionViewItem::WrapText)
+                                 ? QTextOption::WordWrap
+                                 : QTextOption::ManualWrap);
+    layoutOption.setTextDirection(option.direction);
+    layoutOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+    QTextLayout layout(option.text, option.font);
+    layout.setTextOption(layoutOption);
+    // The first line in the text's room, and the rest of the text on one more, as Qt lays out a
+    // vertically centred text where a second line does not fit; whether there is a rest.
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return {};
+    }
+    line.setLineWidth(room.width());
+    line.setPosition(QPointF(0, 0));
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    if (more && (!option.displayAlignment.testFlag(Qt::AlignVCenter) || 2 * line.height() <= room.height()))
+        return {};
+    // Placed by that layout, whatever is drawn of it.
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
+                                             layout.boundingRect().size().toSize(), room);
+    if (more || line.naturalTextWidth() > room.width()) {
+        // The first line, with an ellipsis when the text goes on, cut to the room as Qt cuts it, and
+        // laid out again.
+        QString shown = option.text.left(line.textLength());
+        if (more)
+            shown += QChar(0x2026);
+        shown = QFontMetrics(option.font).elidedText(shown, option.textElideMode, room.width());
+        if (more)
+            shown += QChar::LineSeparator;
+        layout.setText(shown);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine next = layout.createLine(); next.isValid(); next = layout.createLine()) {
+            next.setLineWidth(room.width());
+            next.setPosition(QPointF(0, height));
+            height += next.height();
+        }
+        layout.endLayout();
+    }
+    return {true, layout.glyphRuns(), placed.top() - room.top()};
+}
+
+// What a laid-out text keeps in memory, roughly: its glyphs with their places, and its key's text.
+qsizetype BytesOf(const LaidOutText& laidOut, const QString& text)
+{
+    qsizetype bytes = 64 + text.size() * qsizetype{sizeof(QChar)};
+    for (const QGlyphRun& run : laidOut.runs)
+        bytes += 64 + run.glyphIndexes().size() * qsizetype{sizeof(quint32) + sizeof(QPointF)};
+    return bytes;
+}
+
+// Draws an item as Qt's common item drawing does, its text laid out by LayOut, or as laid out before
+// in the same room; false when it is left to Qt (as well as a text LayOut leaves, an icon, a check box,
+// an open editor, another style).
+bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& style, LaidOutTexts& laidOut)
 {
     const QWidget* widget = option.widget;
     const QString styleName = style.name();
@@ -76,49 +138,27 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
     // The text's room: the item's, less a margin on each side.
     const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
-    QTextOption layoutOption;
-    layoutOption.setWrapMode(option.features.testFlag(QStyleOptionViewItem::WrapText)
-                                 ? QTextOption::WordWrap
-                                 : QTextOption::ManualWrap);
-    layoutOption.setTextDirection(option.direction);
-    layoutOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
-    QTextLayout layout(option.text, option.font);
-    layout.setTextOption(layoutOption);
-    // The first line in the text's room; whether the text goes on past it.
-    const auto layOutFirstLine = [&](QTextLine& line) {
-        layout.beginLayout();
-        line = layout.createLine();
-        bool more = false;
-        if (line.isValid()) {
-            line.setLineWidth(room.width());
-            line.setPosition(QPointF(0, 0));
-            more = layout.createLine().isValid();
-        }
-        layout.endLayout();
-        return more;
-    };
-    QTextLine line;
-    const bool cut = layOutFirstLine(line);
-    if (!line.isValid() || line.naturalTextWidth() > room.width())
-        return false;
-    if (cut) {
-        // A text on more lines where one fits shows its first line and an ellipsis, or as much of
-        // that line as fits beside the ellipsis.
-        if (layoutOption.wrapMode() != QTextOption::WordWrap || option.textElideMode != Qt::ElideRight ||
-            2 * line.height() <= room.height())
+    LaidOutTextKey key{option.text,         option.font,
+                       room.size(),         option.features.testFlag(QStyleOptionViewItem::WrapText),
+                       option.direction,    option.displayAlignment.toInt(),
+                       option.textElideMode};
+    const LaidOutText* text = laidOut.object(key);
+    if (text == nullptr) {
+        auto made = std::make_unique<LaidOutText>(LayOut(option, room));
+        const qsizetype bytes = BytesOf(*made, option.text);
+        // The cache owns it from here; it would let go at once of one larger than it holds, which
+        // Qt then draws.
+        if (!laidOut.insert(key, made.release(), bytes))
             return false;
-        const QFontMetrics metrics(option.font);
-        QString shown = option.text.left(line.textLength()) + QChar(0x2026);
-        if (metrics.horizontalAdvance(shown) > room.width())
-            shown = metrics.elidedText(option.text, Qt::ElideRight, room.width());
-        layout.setText(shown);
-        layOutFirstLine(line);
+        text = laidOut.object(key);
     }
+    if (text == nullptr || !text->drawn)
+        return false;
 
     // Everything but the text as the style draws it, then the text in the pen it would take.
-    const QString text = std::exchange(option.text, QString());
+    const QString shown = std::exchange(option.text, QString());
     style.drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
-    option.text = text;
+    option.text = shown;
     QPalette::ColorGroup group =
         option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
@@ -127,22 +167,28 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
     painter->setClipRect(option.rect);
     painter->setPen(option.palette.color(
         group, option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
-                                             layout.boundingRect().size().toSize(), room);
-    layout.draw(painter, QPointF(room.x(), placed.top()));
+    const QPointF at(room.x(), room.top() + text->top);
+    for (const QGlyphRun& run : text->runs)
+        painter->drawGlyphRun(at, run);
     painter->restore();
     return true;
 }
 
 // An item drawn in one layout where it can be, else as the style draws it.
-void PaintItem(QPainter* painter, QStyleOptionViewItem& option)
+void PaintItem(QPainter* painter, QStyleOptionViewItem& option, LaidOutTexts& laidOut)
 {
     QStyle& style = option.widget != nullptr ? *option.widget->style() : *QApplication::style();
-    if (!PaintInOneLayout(painter, option, style))
+    if (!PaintInOneLayout(painter, option, style, laidOut))
         style.drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
 }
 
 } // namespace
+
+size_t qHash(const LaidOutTextKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.text, key.font, key.room.width(), key.room.height(), key.wrapped,
+                      static_cast<int>(key.direction), key.alignment, static_cast<int>(key.elide));
+}
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const
@@ -235,7 +281,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     // As Qt's own delegate paints, with the item's options read once for either way.
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    PaintItem(painter, item);
+    PaintItem(painter, item, laidOut_);
     // The selection colour covers the mark's background: a selected marked cell gets a frame in the
     // mark's colour instead.
     if ((option.state & QStyle::State_Selected) && index.data(Qt::BackgroundRole).isValid()) {
@@ -252,7 +298,7 @@ void CellDelegate::paintAhead(QPainter* painter, QStyleOptionViewItem option, co
 {
     option.text = displayText(shown, option.locale);
     option.features |= QStyleOptionViewItem::HasDisplay;
-    PaintItem(painter, option);
+    PaintItem(painter, option, laidOut_);
 }
 
 void CellDelegate::storeTypedText()

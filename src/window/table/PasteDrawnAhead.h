@@ -12,14 +12,14 @@
 class CellDelegate;
 
 // The first screen of a paste, drawn off screen while the rest of its text still comes from its
-// owner, so that the letters it needs are made by the time the table is painted: letters drawn for
-// the first time are most of what the first paint after a paste costs (about half of its 3.5 ms here).
-// One row is drawn a step, from the text received so far; nothing drawn is ever shown.
+// owner, so that the letters it needs are made, and its texts laid out, by the time the table is
+// painted: letters drawn for the first time and texts laid out are most of what the first paint after
+// a paste costs. One row is drawn a step, from the text received so far; nothing drawn is ever shown.
 class PasteDrawnAhead {
 public:
     // Rows as `cells` draws them with `option` (the view's, in the state of a selected cell): their
-    // cells at `columns` (a row's cells in viewport pixels, one per column from where the paste
-    // lands, their top at 0), from `top` down to `bottom`, `rowHeight` apart.
+    // cells at `columns` (a row's cells in viewport pixels as the view paints them, one per column
+    // from where the paste lands, their top at 0), from `top` down to `bottom`, `rowHeight` apart.
     PasteDrawnAhead(const CellDelegate* cells, QStyleOptionViewItem option, std::vector<QRect> columns,
                     int top, int rowHeight, int bottom);
 
