@@ -122,10 +122,14 @@ qsizetype BytesOf(const LaidOutText& laidOut, const QString& text)
     return bytes;
 }
 
+// What of an item is drawn: all of it, or its text alone (ahead of a paint, to lay it out).
+enum class Drawn { Item, Text };
+
 // Draws an item as Qt's common item drawing does, its text laid out by LayOut, or as laid out before
 // in the same room; false when it is left to Qt (as well as a text LayOut leaves, an icon, a check box,
 // an open editor, another style).
-bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& style, LaidOutTexts& laidOut)
+bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& style, LaidOutTexts& laidOut,
+                      Drawn drawn)
 {
     const QWidget* widget = option.widget;
     const QString styleName = style.name();
@@ -156,9 +160,11 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
         return false;
 
     // Everything but the text as the style draws it, then the text in the pen it would take.
-    const QString shown = std::exchange(option.text, QString());
-    style.drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
-    option.text = shown;
+    if (drawn == Drawn::Item) {
+        const QString shown = std::exchange(option.text, QString());
+        style.drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+        option.text = shown;
+    }
     QPalette::ColorGroup group =
         option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
@@ -174,11 +180,12 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
     return true;
 }
 
-// An item drawn in one layout where it can be, else as the style draws it.
-void PaintItem(QPainter* painter, QStyleOptionViewItem& option, LaidOutTexts& laidOut)
+// An item drawn in one layout where it can be, else as the style draws it, whole.
+void PaintItem(QPainter* painter, QStyleOptionViewItem& option, LaidOutTexts& laidOut,
+               Drawn drawn = Drawn::Item)
 {
     QStyle& style = option.widget != nullptr ? *option.widget->style() : *QApplication::style();
-    if (!PaintInOneLayout(painter, option, style, laidOut))
+    if (!PaintInOneLayout(painter, option, style, laidOut, drawn))
         style.drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
 }
 
@@ -298,7 +305,7 @@ void CellDelegate::paintAhead(QPainter* painter, QStyleOptionViewItem option, co
 {
     option.text = displayText(shown, option.locale);
     option.features |= QStyleOptionViewItem::HasDisplay;
-    PaintItem(painter, option, laidOut_);
+    PaintItem(painter, option, laidOut_, Drawn::Text);
 }
 
 void CellDelegate::storeTypedText()

@@ -54,8 +54,9 @@ public:
                const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
-    // Draws `shown` as a cell of `option`'s place and state shows it, no model asked: ahead of a paint,
-    // so that the letters it will need are made.
+    // Draws the text `shown` as a cell of `option`'s place and state shows it, no model asked, and
+    // nothing else of the cell: ahead of a paint, so that the text is kept laid out and the letters
+    // it needs are made.
     void paintAhead(QPainter* painter, QStyleOptionViewItem option, const QString& shown) const;
 
 signals:

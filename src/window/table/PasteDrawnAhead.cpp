@@ -57,12 +57,10 @@ bool PasteDrawnAhead::drawRow(std::string_view soFar)
     rowStart_ = searched_ = rowEnd + 1;
 
     if (!painter_) {
-        int width = 0;
-        for (const QRect& column : columns_)
-            width = std::max(width, column.right() + 1);
+        // Letters are made wherever they are drawn; their pixels are not wanted, only as many as it
+        // takes to draw.
         const qreal ratio = option_.widget != nullptr ? option_.widget->devicePixelRatioF() : 1;
-        if (width > 0)
-            image_ = QImage(QSize(width, rowHeight_) * ratio, QImage::Format_RGB32);
+        image_ = QImage(QSize(1, 1) * ratio, QImage::Format_RGB32);
         if (image_.isNull()) {
             done_ = true;
             return false;
