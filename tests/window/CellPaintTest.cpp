@@ -24,12 +24,14 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("wrapped");
         QTest::addColumn<Qt::TextElideMode>("elide");
+        QTest::addColumn<bool>("focused");
         for (const char* style : {"Fusion", "Windows"}) {
-            QTest::addRow("%s", style) << QString::fromLatin1(style) << true << true << Qt::ElideRight;
-            QTest::addRow("%s, disabled", style)
-                << QString::fromLatin1(style) << false << true << Qt::ElideRight;
+            const QString name = QString::fromLatin1(style);
+            QTest::addRow("%s", style) << name << true << true << Qt::ElideRight << false;
+            QTest::addRow("%s, disabled", style) << name << false << true << Qt::ElideRight << false;
             QTest::addRow("%s, unwrapped, cut in the middle", style)
-                << QString::fromLatin1(style) << true << false << Qt::ElideMiddle;
+                << name << true << false << Qt::ElideMiddle << false;
+            QTest::addRow("%s, focused", style) << name << true << true << Qt::ElideRight << true;
         }
     }
     void cellsLookAsQtDrawsThem()
@@ -38,12 +40,13 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, wrapped);
         QFETCH(Qt::TextElideMode, elide);
+        QFETCH(bool, focused);
         const std::unique_ptr<QStyle> drawing(QStyleFactory::create(style));
         QVERIFY(drawing);
 
         // Texts that fit, texts cut, a first word wider than its cell with more after it or none, on
         // two lines, empty, right to left; a coloured, a right-aligned and a marked cell; a selection
-        // and the current cell.
+        // and the current cell, framed when the table has the focus.
         constexpr int Rows = 8;
         QStandardItemModel model(Rows, 3);
         const char* texts[Rows][3] = {
@@ -81,6 +84,15 @@ private slots:
                                       QItemSelectionModel::Select);
         view.setCurrentIndex(model.index(2, 2));
         view.setFocus();
+        if (focused) {
+            // The current cell framed, in an active window: one selected, one not.
+            view.show();
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            QVERIFY(view.hasFocus());
+            view.setCurrentIndex(model.index(0, 1));
+            view.selectionModel()->select(model.index(0, 1), QItemSelectionModel::Select);
+        }
 
         QStyledItemDelegate qtOwn(&view);
         CellDelegate cells(&view);

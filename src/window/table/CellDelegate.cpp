@@ -159,11 +159,15 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
     if (text == nullptr || !text->drawn)
         return false;
 
-    // Everything but the text as the style draws it, then the text in the pen it would take.
+    // Everything but the text and the focus frame as the style draws it, then the text in the pen it
+    // would take, then the frame over it.
+    const QStyle::State state = option.state;
     if (drawn == Drawn::Item) {
         const QString shown = std::exchange(option.text, QString());
+        option.state &= ~QStyle::State_HasFocus;
         style.drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
         option.text = shown;
+        option.state = state;
     }
     QPalette::ColorGroup group =
         option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
@@ -176,6 +180,17 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
     const QPointF at(room.x(), room.top() + text->top);
     for (const QGlyphRun& run : text->runs)
         painter->drawGlyphRun(at, run);
+    if (drawn == Drawn::Item && state.testFlag(QStyle::State_HasFocus)) {
+        // As Qt's item drawing frames the current item.
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style.subElementRect(QStyle::SE_ItemViewItemFocusRect, &option, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = option.palette.color(
+            state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+            state.testFlag(QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+        style.drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
     painter->restore();
     return true;
 }
