@@ -150,13 +150,13 @@ bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& s
     if (text == nullptr) {
         auto made = std::make_unique<LaidOutText>(LayOut(option, room));
         const qsizetype bytes = BytesOf(*made, option.text);
+        text = made.get();
         // The cache owns it from here; it would let go at once of one larger than it holds, which
         // Qt then draws.
         if (!laidOut.insert(key, made.release(), bytes))
             return false;
-        text = laidOut.object(key);
     }
-    if (text == nullptr || !text->drawn)
+    if (!text->drawn)
         return false;
 
     // Everything but the text and the focus frame as the style draws it, then the text in the pen it
