@@ -1,6 +1,5 @@
 #include "window/result/ResultList.h"
 
-#include "window/BandedScrollBars.h"
 #include "window/MenuEntry.h"
 #include "window/result/ResultModel.h"
 #include "window/text/TabularText.h"
@@ -25,7 +24,6 @@ ResultList::ResultList(QWidget* parent) : QListView(parent), result_(new ResultM
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    DrawScrollBarInBands(*this);
     setAccessibleName(QStringLiteral("Результат"));
     setAccessibleDescription(QStringLiteral("Названия книг, изданных за последние N лет"));
     QPalette labelLike = palette();

@@ -1,10 +1,8 @@
 #include "window/table/BookTable.h"
 
-#include "window/BandedScrollBars.h"
 #include "window/MenuEntry.h"
 #include "window/table/BookTableModel.h"
 #include "window/table/CellDelegate.h"
-#include "window/table/PasteDrawnAhead.h"
 #include "window/table/PastedText.h"
 #include "window/table/TableEdits.h"
 #include "window/table/XSelection.h"
@@ -73,7 +71,6 @@ BookTable::BookTable(QWidget* parent)
     setTabKeyNavigation(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    DrawScrollBarInBands(*this);
     setAccessibleName(QStringLiteral("Книги"));
     setAccessibleDescription(
         QStringLiteral("Книги по одной в строке: название, автор, год издания, издательство"));
@@ -233,11 +230,9 @@ void BookTable::paste()
     const QRect block = selectedBlock();
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
-    PasteDrawnAhead ahead = drawnAhead(firstRow, firstColumn);
     const PastedText pasted(MaxPastedRows,
                             static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
-                            static_cast<std::size_t>(rowLimit_ - firstRow),
-                            [&ahead](std::string_view soFar) { return ahead.drawNextRow(soFar); });
+                            static_cast<std::size_t>(rowLimit_ - firstRow));
     switch (pasted.outcome()) {
     case PastedText::Outcome::Empty:
         return;
@@ -297,26 +292,6 @@ void BookTable::paste()
     QEvent layout(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &layout);
     QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
-}
-
-PasteDrawnAhead BookTable::drawnAhead(int firstRow, int firstColumn)
-{
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.state |= QStyle::State_Selected;
-    // Each cell where the view paints it: its section less the grid line.
-    const int grid = showGrid() ? 1 : 0;
-    const int shift = grid != 0 && isRightToLeft() ? 1 : 0;
-    std::vector<QRect> columns;
-    for (int column = firstColumn; column < BookTableModel::ColumnCount; ++column)
-        columns.emplace_back(columnViewportPosition(column) + shift, 0, columnWidth(column) - grid,
-                             RowHeight - grid);
-    return {qobject_cast<const CellDelegate*>(itemDelegate()),
-            std::move(option),
-            std::move(columns),
-            rowViewportPosition(firstRow),
-            RowHeight,
-            viewport()->height()};
 }
 
 void BookTable::clear()

@@ -9,7 +9,6 @@
 #include <optional>
 
 class BookTableModel;
-class PasteDrawnAhead;
 class QAction;
 
 // The book table as the user works it: cells edited in place, the clipboard as spreadsheets use it,
@@ -61,9 +60,6 @@ protected:
 
 private:
     class FollowChange;
-
-    // What a paste landing at `firstRow`, `firstColumn` will show first, drawn ahead as its text comes.
-    PasteDrawnAhead drawnAhead(int firstRow, int firstColumn);
 
     void showContextMenu(const QPoint& globalPos, bool fromKeyboard);
     // Tells assistive technology that the focus is on `cell`, named with its column and row or not.

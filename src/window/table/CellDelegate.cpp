@@ -5,19 +5,12 @@
 #include "window/text/Utf8.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QGlyphRun>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStyle>
-#include <QTextLayout>
 #include <QToolTip>
 #include <QValidator>
-
-#include <memory>
-#include <utility>
 
 namespace {
 
@@ -60,157 +53,7 @@ private:
     QLineEdit* editor_;
 };
 
-// Lays a text out as Qt's common item drawing shows it in `room`, which Qt's own styles but one use,
-// when it shows one line: whole where it fits, else cut with an ellipsis. That drawing lays a text out
-// three times for it, and again on every paint; this once, for as long as the text is kept laid out.
-// A text shown on more lines is left to Qt: not drawn.
-LaidOutText LayOut(const QStyleOptionViewItem& option, const QRect& room)
-{
-    QTextOption layoutOption;
-    layoutOption.setWrapMode(option.features.testFlag(QStyleOptionViewItem::WrapText)
-                                 ? QTextOption::WordWrap
-                                 : QTextOption::ManualWrap);
-    layoutOption.setTextDirection(option.direction);
-    layoutOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
-    QTextLayout layout(option.text, option.font);
-    layout.setTextOption(layoutOption);
-    // The first line in the text's room, and the rest of the text on one more, as Qt lays out a
-    // vertically centred text where a second line does not fit; whether there is a rest.
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return {};
-    }
-    line.setLineWidth(room.width());
-    line.setPosition(QPointF(0, 0));
-    const bool more = layout.createLine().isValid();
-    layout.endLayout();
-    if (more && (!option.displayAlignment.testFlag(Qt::AlignVCenter) || 2 * line.height() <= room.height()))
-        return {};
-    // Placed by that layout, whatever is drawn of it.
-    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
-                                             layout.boundingRect().size().toSize(), room);
-    if (more || line.naturalTextWidth() > room.width()) {
-        // The first line, with an ellipsis when the text goes on, cut to the room as Qt cuts it, and
-        // laid out again.
-        QString shown = option.text.left(line.textLength());
-        if (more)
-            shown += QChar(0x2026);
-        shown = QFontMetrics(option.font).elidedText(shown, option.textElideMode, room.width());
-        if (more)
-            shown += QChar::LineSeparator;
-        layout.setText(shown);
-        layout.beginLayout();
-        qreal height = 0;
-        for (QTextLine next = layout.createLine(); next.isValid(); next = layout.createLine()) {
-            next.setLineWidth(room.width());
-            next.setPosition(QPointF(0, height));
-            height += next.height();
-        }
-        layout.endLayout();
-    }
-    return {true, layout.glyphRuns(), placed.top() - room.top()};
-}
-
-// What a laid-out text keeps in memory, roughly: its glyphs with their places, and its key's text.
-qsizetype BytesOf(const LaidOutText& laidOut, const QString& text)
-{
-    qsizetype bytes = 64 + text.size() * qsizetype{sizeof(QChar)};
-    for (const QGlyphRun& run : laidOut.runs)
-        bytes += 64 + run.glyphIndexes().size() * qsizetype{sizeof(quint32) + sizeof(QPointF)};
-    return bytes;
-}
-
-// What of an item is drawn: all of it, or its text alone (ahead of a paint, to lay it out).
-enum class Drawn { Item, Text };
-
-// Draws an item as Qt's common item drawing does, its text laid out by LayOut, or as laid out before
-// in the same room; false when it is left to Qt (as well as a text LayOut leaves, an icon, a check box,
-// an open editor, another style).
-bool PaintInOneLayout(QPainter* painter, QStyleOptionViewItem& option, QStyle& style, LaidOutTexts& laidOut,
-                      Drawn drawn)
-{
-    const QWidget* widget = option.widget;
-    const QString styleName = style.name();
-    if ((styleName != QLatin1String("fusion") && styleName != QLatin1String("windows")) ||
-        option.features.testAnyFlags(QStyleOptionViewItem::HasCheckIndicator |
-                                     QStyleOptionViewItem::HasDecoration) ||
-        option.state.testFlag(QStyle::State_Editing) || option.text.contains(QChar::LineSeparator) ||
-        option.textElideMode == Qt::ElideNone)
-        return false;
-    // The text's room: the item's, less a margin on each side.
-    const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
-    LaidOutTextKey key{option.text,         option.font,
-                       room.size(),         option.features.testFlag(QStyleOptionViewItem::WrapText),
-                       option.direction,    option.displayAlignment.toInt(),
-                       option.textElideMode};
-    const LaidOutText* text = laidOut.object(key);
-    if (text == nullptr) {
-        auto made = std::make_unique<LaidOutText>(LayOut(option, room));
-        const qsizetype bytes = BytesOf(*made, option.text);
-        text = made.get();
-        // The cache owns it from here; it would let go at once of one larger than it holds, which
-        // Qt then draws.
-        if (!laidOut.insert(key, made.release(), bytes))
-            return false;
-    }
-    if (!text->drawn)
-        return false;
-
-    // Everything but the text and the focus frame as the style draws it, then the text in the pen it
-    // would take, then the frame over it.
-    const QStyle::State state = option.state;
-    if (drawn == Drawn::Item) {
-        const QString shown = std::exchange(option.text, QString());
-        option.state &= ~QStyle::State_HasFocus;
-        style.drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
-        option.text = shown;
-        option.state = state;
-    }
-    QPalette::ColorGroup group =
-        option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-    if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
-        group = QPalette::Inactive;
-    painter->save();
-    painter->setClipRect(option.rect);
-    painter->setPen(option.palette.color(
-        group, option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-    const QPointF at(room.x(), room.top() + text->top);
-    for (const QGlyphRun& run : text->runs)
-        painter->drawGlyphRun(at, run);
-    if (drawn == Drawn::Item && state.testFlag(QStyle::State_HasFocus)) {
-        // As Qt's item drawing frames the current item.
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.rect = style.subElementRect(QStyle::SE_ItemViewItemFocusRect, &option, widget);
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor = option.palette.color(
-            state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
-            state.testFlag(QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
-        style.drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
-    painter->restore();
-    return true;
-}
-
-// An item drawn in one layout where it can be, else as the style draws it, whole.
-void PaintItem(QPainter* painter, QStyleOptionViewItem& option, LaidOutTexts& laidOut,
-               Drawn drawn = Drawn::Item)
-{
-    QStyle& style = option.widget != nullptr ? *option.widget->style() : *QApplication::style();
-    if (!PaintInOneLayout(painter, option, style, laidOut, drawn))
-        style.drawControl(QStyle::CE_ItemViewItem, &option, painter, option.widget);
-}
-
 } // namespace
-
-size_t qHash(const LaidOutTextKey& key, size_t seed) noexcept
-{
-    return qHashMulti(seed, key.text, key.font, key.room.width(), key.room.height(), key.wrapped,
-                      static_cast<int>(key.direction), key.alignment, static_cast<int>(key.elide));
-}
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const
@@ -300,10 +143,7 @@ void CellDelegate::restoreMark(const QLineEdit& editor) const
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const
 {
-    // As Qt's own delegate paints, with the item's options read once for either way.
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    PaintItem(painter, item, laidOut_);
+    QStyledItemDelegate::paint(painter, option, index);
     // The selection colour covers the mark's background: a selected marked cell gets a frame in the
     // mark's colour instead.
     if ((option.state & QStyle::State_Selected) && index.data(Qt::BackgroundRole).isValid()) {
@@ -314,13 +154,6 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawRect(option.rect.adjusted(inset, inset, -inset - 1, -inset - 1));
         painter->restore();
     }
-}
-
-void CellDelegate::paintAhead(QPainter* painter, QStyleOptionViewItem option, const QString& shown) const
-{
-    option.text = displayText(shown, option.locale);
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    PaintItem(painter, option, laidOut_, Drawn::Text);
 }
 
 void CellDelegate::storeTypedText()

@@ -217,12 +217,11 @@ bool PastedText::adopt(const catalogue::Text& text, std::size_t maxRows, std::si
     return true;
 }
 
-PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom,
-                       const WhileReading& meanwhile)
+PastedText::PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom)
 {
     static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
     // Another program's text straight from X, else what Qt offers as UTF-8.
-    std::optional<catalogue::Text> bytes = ReadOtherProgramsClipboardAsUtf8(meanwhile);
+    std::optional<catalogue::Text> bytes = ReadOtherProgramsClipboardAsUtf8();
     if (!bytes) {
         const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
         if (offered != nullptr && offered->hasFormat(utf8Form)) {

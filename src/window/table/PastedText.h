@@ -23,9 +23,8 @@ public:
     static constexpr std::size_t MaxSharedBytes = std::size_t{1} << 30;
 
     // Reads the clipboard for a paste of at most `maxRows` rows and `columns` columns, of which at
-    // most `rowRoom` fit into the table below where it lands; `meanwhile` as the X read takes it.
-    PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom,
-               const WhileReading& meanwhile = {});
+    // most `rowRoom` fit into the table below where it lands.
+    PastedText(std::size_t maxRows, std::size_t columns, std::size_t rowRoom);
 
     [[nodiscard]] Outcome outcome() const { return outcome_; }
     [[nodiscard]] int rows() const { return static_cast<int>(rows_); }
