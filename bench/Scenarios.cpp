@@ -245,7 +245,7 @@ void Paste(long long rows)
     const auto last = static_cast<std::size_t>(rows - 1);
     const auto pasted = [&](const Window& window) {
         return window.form->RowCount() == rows + 1 && window.model().cellText(0, 0) == texts[0][0] &&
-               window.model().cellText(3, static_cast<int>(last)) == texts[last][3];
+               window.model().cellText(static_cast<int>(last), 3) == texts[last][3];
     };
     {
         SetClipboard(ClipboardText(texts));
@@ -317,7 +317,7 @@ void Memory(long long rows)
     const long long held = StatusBytes("VmRSS") - start;
     Report("memory held after editing half the cells and Show", rows, "MiB", Mebibytes(held),
            "the texts pasted (UTF-8)", Mebibytes(textBytes), 0,
-           window.model().cellText(0, rows - 1) == texts[static_cast<std::size_t>(rows - 1)][0] + "!");
+           window.model().cellText(rows - 1, 0) == texts[static_cast<std::size_t>(rows - 1)][0] + "!");
 }
 
 // The undo history after many pastes over the same cells, and after all of them are undone: its own

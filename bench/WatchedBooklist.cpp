@@ -123,7 +123,7 @@ std::string Answer(TForm1& form, const std::string& request, int messages)
         Digest cellsDigest, titlesDigest;
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < BookTableModel::ColumnCount; ++column)
-                cellsDigest.add(cells.cellText(column, row),
+                cellsDigest.add(cells.cellText(row, column),
                                 column + 1 < BookTableModel::ColumnCount ? '\t' : '\n');
         for (int title = 0; title < listed; ++title)
             titlesDigest.add(ToUtf8(result.title(title)), '\n');
@@ -131,7 +131,7 @@ std::string Answer(TForm1& form, const std::string& request, int messages)
                std::to_string(messages) + '\t' + OneField(listed > 0 ? ToUtf8(result.title(0)) : "") + '\t' +
                OneField(listed > 0 ? ToUtf8(result.title(listed - 1)) : "") + '\t' +
                OneField(rows > 0 ? cells.cellText(0, 0) : "") + '\t' +
-               OneField(rows > 0 ? cells.cellText(3, rows - 1) : "") + '\t' +
+               OneField(rows > 0 ? cells.cellText(rows - 1, 3) : "") + '\t' +
                std::to_string(cellsDigest.value()) + '\t' + std::to_string(titlesDigest.value());
     }
     return "unknown";

@@ -1,12 +1,11 @@
 // Clipboard text both ways. For any text, reading never keeps more rows than the limit plus one, nor
 // more cells a row than the table has columns; and any table of cells, written then read, comes back
-// as it was. Where the reading of texts kept as they stand takes one, it finds the same cells.
+// as it was.
 #include "window/text/TabularText.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 namespace {
@@ -45,24 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (row.size() > Columns)
             row.resize(Columns);
     Check(bounded == whole);
-
-    // Where the plain reading takes a text, it finds the same cells, each no longer than its bound.
-    constexpr std::size_t MaxCellBytes = 8;
-    if (const std::optional<PlainRows> plain = ReadPlainTabularText(text, MaxRows, Columns, MaxCellBytes)) {
-        Check(plain->rows == bounded.size() && plain->bounds.size() == 1 &&
-              plain->bounds[0].size() == plain->rows * (Columns + 1));
-        for (std::size_t row = 0; row < plain->rows; ++row) {
-            const std::uint32_t* bounds = plain->bounds[0].data() + row * (Columns + 1);
-            for (std::size_t column = 0; column < Columns; ++column) {
-                const std::size_t begin = column == 0 ? bounds[0] : bounds[column] + 1;
-                const std::size_t end = bounds[column + 1];
-                Check(begin <= end && end - begin <= MaxCellBytes);
-                const std::string_view cell =
-                    end > begin ? text.substr(begin, end - begin) : std::string_view();
-                Check(column < bounded[row].size() ? cell == bounded[row][column] : cell.empty());
-            }
-        }
-    }
 
     // The same bytes taken as a table: rows at each 0x01, cells at each 0x02.
     CellRange cells(1);

@@ -213,7 +213,7 @@ bool TForm1::mayClose()
     bool holdsText = false;
     for (int row = 0; row < cells.rowCount() && !holdsText; ++row)
         for (int column = 0; column < BookTableModel::ColumnCount && !holdsText; ++column)
-            holdsText = !cells.cellText(column, row).empty();
+            holdsText = !cells.cellText(row, column).empty();
     if (!holdsText)
         return true;
     const Freeze freeze(*this);
@@ -292,7 +292,7 @@ int TForm1::RowCount() const
 
 catalogue::Text TForm1::Cell(int column, int row) const
 {
-    return StringGrid1->cells().cell(column, row - 1);
+    return StringGrid1->cells().cell(row - 1, column);
 }
 
 catalogue::Text TForm1::ReadRow(int row, catalogue::Text& title, catalogue::Text& author,
@@ -323,7 +323,7 @@ void TForm1::ShowYearMessage(int row, std::string_view text)
         ++yearMessages_ >= 2,
         QStringLiteral("Строка %1: %2")
             .arg(row)
-            .arg(Quoted(StringGrid1->cells().cellText(BookTableModel::YearColumn, row - 1)))};
+            .arg(Quoted(StringGrid1->cells().cellText(row - 1, BookTableModel::YearColumn)))};
     // From the second year message of a run on, the user may skip the rest.
     if (options.offerSkip)
         options.detail += QStringLiteral("\nОстальные сообщения о годах можно пропустить: кнопка «%1» "

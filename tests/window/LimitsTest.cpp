@@ -142,7 +142,7 @@ private slots:
         for (int row = 0; row < rows; ++row) {
             const std::string title = "Книга " + std::to_string(row);
             const std::string publisher = "Издательство " + std::to_string(row);
-            if (model().cellText(0, row) != title || model().cellText(3, row) != publisher)
+            if (model().cellText(row, 0) != title || model().cellText(row, 3) != publisher)
                 QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(row).arg(rowTexts(row).join(u'|'))));
         }
     }
@@ -173,10 +173,10 @@ private slots:
         QCOMPARE(form->RowCount(), rows + 1);
         for (int row = 0; row < rows; ++row) {
             const std::string publisher = holding.contains(row) ? "Изд " + std::to_string(row) : "";
-            if (model().cellText(0, row) != "Книга " + std::to_string(row) ||
-                model().cellText(1, row) != "Автор " + std::to_string(row % 7) ||
-                model().cellText(2, row) != std::to_string(1900 + row % 100) ||
-                model().cellText(3, row) != publisher)
+            if (model().cellText(row, 0) != "Книга " + std::to_string(row) ||
+                model().cellText(row, 1) != "Автор " + std::to_string(row % 7) ||
+                model().cellText(row, 2) != std::to_string(1900 + row % 100) ||
+                model().cellText(row, 3) != publisher)
                 QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(row).arg(rowTexts(row).join(u'|'))));
         }
         QVERIFY(!model().index(30'000, 2).data(Qt::BackgroundRole).isValid());

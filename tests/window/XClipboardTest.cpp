@@ -2,9 +2,9 @@
 // of the test's own: the bytes come back exactly as offered, whether the owner hands them over in one
 // property or in parts, and nothing comes back where Qt's reading must decide.
 #include "catalogue/Text.h"
+#include "window/clipboard/PastedText.h"
+#include "window/clipboard/XSelection.h"
 #include "window/table/BookTableModel.h"
-#include "window/table/PastedText.h"
-#include "window/table/XSelection.h"
 #include "window/text/TabularText.h"
 
 #include <QAbstractNativeEventFilter>
@@ -79,33 +79,14 @@ QByteArray BookRows(qsizetype size, qsizetype crAt)
     return text;
 }
 
-// The cells a paste read, row by row, whichever way it keeps them.
-CellRange PastedCells(const PastedText& pasted)
+// The cells a paste read, row by row.
+CellRange PastedCells(PastedText& pasted)
 {
-    CellRange rows;
-    const auto cell = [](const catalogue::Text& text, std::size_t begin, std::size_t end) {
-        return end > begin ? std::string(text.view().substr(begin, end - begin)) : std::string();
-    };
-    const auto width = static_cast<std::size_t>(pasted.columns());
-    if (pasted.separated()) {
-        for (const std::vector<std::uint32_t>& part : pasted.bounds())
-            for (std::size_t at = 0; at < part.size(); at += BookTableModel::ColumnCount + 1) {
-                CellRow& row = rows.emplace_back();
-                for (std::size_t column = 0; column < width; ++column)
-                    row.push_back(cell(pasted.texts().front(), column == 0 ? part[at] : part[at + column] + 1,
-                                       part[at + column + 1]));
-            }
-        return rows;
-    }
-    for (std::size_t r = 0; r < static_cast<std::size_t>(pasted.rows()); ++r) {
-        const std::size_t text = r / pasted.rowsPerText();
-        const auto ends = pasted.ends(text * pasted.rowsPerText(), pasted.rowsPerText());
-        const std::size_t first = (r - text * pasted.rowsPerText()) * width;
-        CellRow& row = rows.emplace_back();
-        for (std::size_t column = 0; column < width; ++column)
-            row.push_back(cell(pasted.texts()[text], first + column == 0 ? 0 : ends[first + column - 1],
-                               ends[first + column]));
-    }
+    const CellBlock cells = pasted.takeCells();
+    CellRange rows(static_cast<std::size_t>(cells.rows));
+    for (int r = 0; r < cells.rows; ++r)
+        for (int column = 0; column < cells.columns; ++column)
+            rows[static_cast<std::size_t>(r)].emplace_back(cells.at(r, column).view());
     return rows;
 }
 
@@ -420,21 +401,16 @@ private slots:
     void aTextInPartsIsPastedAsItsRows_data()
     {
         QTest::addColumn<QByteArray>("offered");
-        QTest::addColumn<bool>("asItStands");
         const QByteArray rows = BookRows(3 * MB + 5, MB - 2);
-        QTest::newRow("CR LF split between two parts") << rows << true;
-        QTest::newRow("a row without a line break at the end") << rows + "Последняя\tстрока" << true;
-        QTest::newRow("a byte order mark first") << "\xEF\xBB\xBF" + rows + "Последняя\tстрока" << true;
-        // The plain reading refuses it only in its last part: the general reading reads it all.
-        QTest::newRow("a quoted cell in the last part") << rows + "\"В кавычках\tи с табуляцией\"\tкнига\n"
-                                                        << false;
+        QTest::newRow("CR LF split between two parts") << rows;
+        QTest::newRow("a row without a line break at the end") << rows + "Последняя\tстрока";
+        QTest::newRow("a byte order mark first") << "\xEF\xBB\xBF" + rows + "Последняя\tстрока";
+        QTest::newRow("a quoted cell in the last part") << rows + "\"В кавычках\tи с табуляцией\"\tкнига\n";
     }
-    // A paste reads the rows of a text that comes in parts while the parts come: they are those of
-    // the whole text, read as it stands where it can be.
+    // A paste reads the rows of a text that comes in parts: they are those of the whole text.
     void aTextInPartsIsPastedAsItsRows()
     {
         QFETCH(QByteArray, offered);
-        QFETCH(bool, asItStands);
         OtherOwner owner;
         QCOMPARE(owner.start(Owner::Xclip, offered, display_), QString());
         std::string_view text(offered.constData(), static_cast<std::size_t>(offered.size()));
@@ -444,9 +420,11 @@ private slots:
         for (CellRow& row : expected)
             row.resize(BookTableModel::ColumnCount);
 
-        const PastedText pasted(100'000, BookTableModel::ColumnCount, 100'000);
+        constexpr auto Columns = static_cast<std::size_t>(BookTableModel::ColumnCount);
+        constexpr auto CellLength = static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
+        const catalogue::Text clipboard = ClipboardText();
+        PastedText pasted(clipboard, {100'000, Columns, 100'000, CellLength});
         QCOMPARE(pasted.outcome(), PastedText::Outcome::Read);
-        QCOMPARE(pasted.separated(), asItStands);
         const CellRange cells = PastedCells(pasted);
         QCOMPARE(cells.size(), expected.size());
         const auto differs = std::mismatch(cells.begin(), cells.end(), expected.begin()).first;
@@ -454,7 +432,7 @@ private slots:
                  qPrintable(QStringLiteral("row %1 differs").arg(differs - cells.begin())));
 
         // Too many rows for a paste: refused, however many were read while the parts came.
-        const PastedText tooMany(expected.size() - 1, BookTableModel::ColumnCount, 100'000);
+        const PastedText tooMany(clipboard, {expected.size() - 1, Columns, 100'000, CellLength});
         QCOMPARE(tooMany.outcome(), PastedText::Outcome::TooManyRows);
     }
 

@@ -1,11 +1,10 @@
 #include "window/table/BookTable.h"
 
 #include "window/MenuEntry.h"
+#include "window/clipboard/PastedText.h"
 #include "window/table/BookTableModel.h"
 #include "window/table/CellDelegate.h"
-#include "window/table/PastedText.h"
 #include "window/table/TableEdits.h"
-#include "window/table/XSelection.h"
 #include "window/text/TabularText.h"
 #include "window/text/Utf8.h"
 
@@ -45,7 +44,6 @@ BookTable::BookTable(QWidget* parent)
       undoStack_([this] { return model_->storedBytes(); })
 {
     setModel(model_);
-    PrepareToReadOtherProgramsClipboard();
     // The header shows no selection, yet it asks the selection model about every selected row on each
     // repaint, which after a large paste costs more than painting: it gets a selection of its own that
     // stays empty.
@@ -210,7 +208,7 @@ void BookTable::copy()
     for (int row = block.top(); row <= block.bottom(); ++row) {
         auto& line = cells.emplace_back();
         for (int column = block.left(); column <= block.right(); ++column)
-            line.emplace_back(model_->cellText(column, row));
+            line.emplace_back(model_->cellText(row, column));
     }
     QGuiApplication::clipboard()->setText(FromUtf8(WriteTabularText(cells)));
 }
@@ -230,9 +228,10 @@ void BookTable::paste()
     const QRect block = selectedBlock();
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
-    const PastedText pasted(MaxPastedRows,
-                            static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
-                            static_cast<std::size_t>(rowLimit_ - firstRow));
+    PastedText pasted(ClipboardText(),
+                      {MaxPastedRows, static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
+                       static_cast<std::size_t>(rowLimit_ - firstRow),
+                       static_cast<std::size_t>(BookTableModel::MaxCellCharacters)});
     switch (pasted.outcome()) {
     case PastedText::Outcome::Empty:
         return;
@@ -250,37 +249,17 @@ void BookTable::paste()
     case PastedText::Outcome::Read:
         break;
     }
-    const int pastedRows = pasted.rows();
-    const int pastedColumns = pasted.columns();
-
     CellsEdit::Change change;
     change.row = firstRow;
     change.column = firstColumn;
-    change.before = model_->cells(firstRow, firstColumn, pastedRows, pastedColumns);
-    change.after = {pastedColumns, pastedRows, {}, {}};
+    change.after = pasted.takeCells();
+    const int pastedRows = change.after.rows;
+    const int pastedColumns = change.after.columns;
     change.rowsBefore = model_->rowCount();
     change.rowsAfter = std::max(model_->rowCount(), firstRow + pastedRows);
     // Rows the paste adds hold only what it pastes: the texts the store kept of them stay with the step.
     change.emptiesAddedRows = true;
-    change.kept = CellsEdit::KeptRows(*model_, change.rowsBefore, change.rowsAfter);
-    CellsEdit::EmptyRows(*model_, change.rowsBefore, change.rowsAfter);
-    model_->setDataRowCount(change.rowsAfter);
-    const std::size_t step = pasted.rowsPerText();
-    for (std::size_t part = 0, first = 0; pasted.separated() && part < pasted.bounds().size(); ++part) {
-        model_->setSeparatedRows(firstRow + static_cast<int>(first), pastedColumns, pasted.texts().front(),
-                                 pasted.bounds()[part]);
-        first += pasted.bounds()[part].size() / (BookTableModel::ColumnCount + 1);
-    }
-    for (std::size_t text = 0; !pasted.separated() && text < pasted.texts().size(); ++text) {
-        const std::size_t first = text * step;
-        const std::size_t count = std::min(step, static_cast<std::size_t>(pastedRows) - first);
-        model_->setPastedRows(firstRow + static_cast<int>(first), firstColumn, pastedColumns,
-                              pasted.texts()[text], pasted.ends(first, count));
-    }
-    model_->cellsWritten(firstRow, firstColumn, pastedRows, pastedColumns);
-
-    undoStack_.push(
-        std::make_unique<CellsEdit>(*model_, std::move(change), QStringLiteral("Вставить"), true));
+    undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), QStringLiteral("Вставить")));
     selectionModel()->select(
         QItemSelection(model_->index(firstRow, firstColumn),
                        model_->index(firstRow + pastedRows - 1, firstColumn + pastedColumns - 1)),

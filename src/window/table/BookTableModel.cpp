@@ -40,9 +40,9 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const
     const bool marked = index.column() == YearColumn && marks_[static_cast<std::size_t>(row)] != 0;
     switch (role) {
     case Qt::DisplayRole:
-        return ShownText(cellText(index.column(), row));
+        return ShownText(cellText(row, index.column()));
     case Qt::EditRole:
-        return FromUtf8(cellText(index.column(), row));
+        return FromUtf8(cellText(row, index.column()));
     case Qt::BackgroundRole:
         return marked ? QVariant(MarkColor()) : QVariant();
     case Qt::AccessibleTextRole:
@@ -76,16 +76,8 @@ bool BookTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (typed.size() > MaxCellCharacters)
         return false;
     const std::string text = ToUtf8(typed);
-    Row& row = rows_[static_cast<std::size_t>(index.row())];
-    if (row.text(index.column()) == text)
-        return true;
-    std::array<catalogue::Text, ColumnCount> texts;
-    for (int c = 0; c < ColumnCount; ++c)
-        texts[static_cast<std::size_t>(c)] = c == index.column() ? catalogue::Text(text) : row.cell(c);
-    store(row, texts);
-    if (index.column() == YearColumn)
-        marks_[static_cast<std::size_t>(index.row())] = 0;
-    emit dataChanged(index, index);
+    if (cellText(index.row(), index.column()) != text)
+        setCells(index.row(), index.column(), {1, 1, {catalogue::Text(text)}, {}});
     return true;
 }
 
@@ -109,7 +101,7 @@ void BookTableModel::setDataRowCount(int rows)
     }
 }
 
-catalogue::Text BookTableModel::cell(int column, int dataRow) const
+catalogue::Text BookTableModel::cell(int dataRow, int column) const
 {
     if (dataRow < 0 || dataRow >= dataRows_ || column < 0 || column >= ColumnCount)
         return {};
@@ -147,7 +139,7 @@ std::string_view BookTableModel::readRow(int dataRow, catalogue::Text& title, ca
     return row.text(YearColumn);
 }
 
-std::string_view BookTableModel::cellText(int column, int dataRow) const
+std::string_view BookTableModel::cellText(int dataRow, int column) const
 {
     if (dataRow < 0 || dataRow >= dataRows_ || column < 0 || column >= ColumnCount)
         return {};
@@ -204,75 +196,6 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
             marks_[static_cast<std::size_t>(dataRow + r)] = block.markAt(r);
     }
     changed(dataRow, column, lastRow, column + columns - 1);
-}
-
-void BookTableModel::setPastedRows(int dataRow, int column, int columns, const catalogue::Text& text,
-                                   std::span<const std::uint32_t> ends)
-{
-    columns = std::min(columns, ColumnCount - column);
-    if (locked_ || dataRow < 0 || column < 0 || columns <= 0)
-        return;
-    const auto width = static_cast<std::size_t>(columns);
-    const std::size_t rows = ends.size() / width;
-    growStore(static_cast<std::size_t>(dataRow) + rows);
-    std::uint32_t begin = 0;
-    for (std::size_t r = 0; r < rows; ++r) {
-        Row& row = rows_[static_cast<std::size_t>(dataRow) + r];
-        std::array<catalogue::Text, ColumnCount> texts;
-        for (int c = 0; c < ColumnCount; ++c) {
-            if (c >= column && c < column + columns) {
-                const std::uint32_t end = ends[r * width + static_cast<std::size_t>(c - column)];
-                texts[static_cast<std::size_t>(c)] = text.slice(begin, end - begin);
-                begin = end;
-            } else {
-                texts[static_cast<std::size_t>(c)] = row.cell(c);
-            }
-        }
-        store(row, texts);
-        const auto shown = static_cast<int>(static_cast<std::size_t>(dataRow) + r);
-        if (column <= YearColumn && YearColumn < column + columns && shown < dataRows_)
-            marks_[static_cast<std::size_t>(shown)] = 0;
-    }
-}
-
-void BookTableModel::setSeparatedRows(int dataRow, int columns, const catalogue::Text& text,
-                                      std::span<const std::uint32_t> bounds)
-{
-    columns = std::min(columns, ColumnCount);
-    if (locked_ || dataRow < 0 || columns <= 0)
-        return;
-    constexpr std::size_t stride = ColumnCount + 1;
-    const std::size_t rows = bounds.size() / stride;
-    growStore(static_cast<std::size_t>(dataRow) + rows);
-    const auto width = static_cast<std::size_t>(columns);
-    for (std::size_t r = 0; r < rows; ++r) {
-        Row& row = rows_[static_cast<std::size_t>(dataRow) + r];
-        const std::uint32_t* at = bounds.data() + r * stride;
-        bool whole = at[ColumnCount] <= text.size();
-        for (std::size_t c = width; whole && c < ColumnCount; ++c)
-            whole = row.text(static_cast<int>(c)).empty();
-        storedBytes_ -= row.size();
-        if (whole) {
-            row.setSeparated(text.slice(at[0], at[ColumnCount] - at[0]),
-                             {at[1] - at[0], at[2] - at[0], at[3] - at[0]});
-        } else {
-            std::array<catalogue::Text, ColumnCount> texts;
-            for (std::size_t c = 0; c < ColumnCount; ++c) {
-                const std::uint32_t begin = c == 0 ? at[0] : at[c] + 1;
-                texts[c] = c < width ? text.slice(begin, at[c + 1] - begin) : row.cell(static_cast<int>(c));
-            }
-            row.setTexts(texts);
-        }
-        storedBytes_ += row.size();
-        const auto shown = static_cast<int>(static_cast<std::size_t>(dataRow) + r);
-        if (YearColumn < columns && shown < dataRows_)
-            marks_[static_cast<std::size_t>(shown)] = 0;
-    }
-}
-
-void BookTableModel::cellsWritten(int dataRow, int column, int rows, int columns)
-{
-    changed(dataRow, column, dataRow + rows - 1, column + columns - 1);
 }
 
 void BookTableModel::insertDataRows(int dataRow, const CellBlock& rows)
@@ -350,7 +273,7 @@ QString BookTableModel::spokenName(const QModelIndex& cell) const
 {
     if (!checkIndex(cell, CheckIndexOption::IndexIsValid))
         return {};
-    QString name = ShownText(cellText(cell.column(), cell.row()));
+    QString name = ShownText(cellText(cell.row(), cell.column()));
     if (name.isEmpty())
         name = QStringLiteral("пусто");
     if (cell.column() == YearColumn && marks_[static_cast<std::size_t>(cell.row())] != 0)
@@ -386,84 +309,6 @@ void BookTableModel::store(Row& row, const std::array<catalogue::Text, ColumnCou
     storedBytes_ -= row.size();
     row.setTexts(texts);
     storedBytes_ += row.size();
-}
-
-std::size_t CellBlock::bytes() const
-{
-    std::vector<std::pair<const void*, std::size_t>> storages;
-    const void* last = nullptr;
-    for (const catalogue::Text& text : texts) {
-        // A row's cells, and a paste's rows, lie side by side in one allocation: count it once.
-        if (!text.empty() && text.storage() != last) {
-            last = text.storage();
-            storages.emplace_back(last, text.storageBytes());
-        }
-    }
-    std::sort(storages.begin(), storages.end());
-    storages.erase(std::unique(storages.begin(), storages.end()), storages.end());
-    std::size_t bytes = texts.capacity() * sizeof(catalogue::Text) + marks.capacity();
-    for (const auto& storage : storages)
-        bytes += storage.second;
-    return bytes;
-}
-
-void CellBlock::keepOnlyOwnTexts()
-{
-    // How much of each allocation the block holds.
-    std::vector<std::pair<const void*, std::size_t>> used;
-    for (const catalogue::Text& text : texts) {
-        if (text.empty())
-            continue;
-        if (!used.empty() && used.back().first == text.storage())
-            used.back().second += text.size();
-        else
-            used.emplace_back(text.storage(), text.size());
-    }
-    std::sort(used.begin(), used.end());
-    std::vector<std::pair<const void*, std::size_t>> merged;
-    for (const auto& part : used) {
-        if (!merged.empty() && merged.back().first == part.first)
-            merged.back().second += part.second;
-        else
-            merged.push_back(part);
-    }
-    const auto wasteful = [&](const catalogue::Text& text) {
-        if (text.empty())
-            return false;
-        const auto found = std::lower_bound(merged.begin(), merged.end(),
-                                            std::pair<const void*, std::size_t>(text.storage(), 0));
-        return text.storageBytes() > 2 * found->second + 4096;
-    };
-    std::vector<std::size_t> moved;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        if (wasteful(texts[i]))
-            moved.push_back(i);
-    // Into texts of their own, as few as fit: each at most 1 GiB, far below what one text can hold.
-    constexpr std::size_t MaxCopy = std::size_t{1} << 30;
-    for (std::size_t first = 0; first < moved.size();) {
-        std::size_t size = 0;
-        std::size_t last = first;
-        for (; last < moved.size() && size + texts[moved[last]].size() <= MaxCopy; ++last)
-            size += texts[moved[last]].size();
-        const catalogue::Text own = catalogue::Text::Make(size, [&](char* out) {
-            for (std::size_t k = first; k < last; ++k)
-                out = std::copy(texts[moved[k]].data(), texts[moved[k]].data() + texts[moved[k]].size(), out);
-        });
-        for (std::size_t k = first, offset = 0; k < last; ++k) {
-            const std::size_t length = texts[moved[k]].size();
-            texts[moved[k]] = own.slice(offset, length);
-            offset += length;
-        }
-        first = last;
-    }
-}
-
-void CellBlock::compact()
-{
-    if (std::all_of(texts.begin(), texts.end(), [](const catalogue::Text& text) { return text.empty(); }))
-        texts = {};
-    if (std::all_of(marks.begin(), marks.end(), [](std::uint8_t mark) { return mark == 0; }))
-        marks = {};
 }
 
 void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount>& texts)
@@ -505,12 +350,4 @@ void BookTableModel::Row::setTexts(const std::array<catalogue::Text, ColumnCount
     }
     gap_ = gap;
     bytes_ = std::move(whole);
-}
-
-void BookTableModel::Row::setSeparated(catalogue::Text bytes,
-                                       const std::array<std::uint32_t, ColumnCount - 1>& ends)
-{
-    bytes_ = std::move(bytes);
-    ends_ = ends;
-    gap_ = 1;
 }

@@ -2,52 +2,16 @@
 
 #include "catalogue/FreshMemory.h"
 #include "catalogue/Text.h"
+#include "window/table/CellBlock.h"
 
 #include <QAbstractTableModel>
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A rectangle of cell texts, row by row, sharing the table's texts.
-struct CellBlock {
-    int columns = 0;
-    int rows = 0;
-    std::vector<catalogue::Text> texts; // rows * columns of them; none when every cell is empty
-    // Per row, the mark of its year as the table keeps it (0: none), when the block covers the year
-    // cell of a shown row; none when no row of it is marked. Writing the block gives them back.
-    std::vector<std::uint8_t> marks;
-
-    [[nodiscard]] std::uint8_t markAt(int row) const
-    {
-        return marks.empty() ? std::uint8_t{0} : marks[static_cast<std::size_t>(row)];
-    }
-
-    [[nodiscard]] const catalogue::Text& at(int row, int column) const
-    {
-        static const catalogue::Text empty;
-        return texts.empty() ? empty
-                             : texts[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                                     static_cast<std::size_t>(column)];
-    }
-    // Forgets its texts when all of them are empty, and its marks when none is set.
-    void compact();
-    // Forgets what it holds, keeping its size.
-    void forgetContents()
-    {
-        texts = {};
-        marks = {};
-    }
-    // What keeping the block costs: its list of texts, and each allocation they lie in once.
-    [[nodiscard]] std::size_t bytes() const;
-    // Copies out the texts that would keep far more than themselves alive (a few cells of a large
-    // pasted text, whose other rows are gone), so that what the block keeps is about what it holds.
-    void keepOnlyOwnTexts();
-};
 
 // The book table's data rows, one book each: title, author, year, publisher. Cells are kept by
 // position: a row dropped by lowering the row count keeps its texts, and they come back when the
@@ -85,8 +49,8 @@ public:
     // Shows `rows` data rows; the cells of rows shown before keep their texts.
     void setDataRowCount(int rows);
     // The text of a shown cell; empty for any other position. The view is valid until the table changes.
-    [[nodiscard]] catalogue::Text cell(int column, int dataRow) const;
-    [[nodiscard]] std::string_view cellText(int column, int dataRow) const;
+    [[nodiscard]] catalogue::Text cell(int dataRow, int column) const;
+    [[nodiscard]] std::string_view cellText(int dataRow, int column) const;
     // The texts of a shown row at once, as the book logic reads them: the title, author and publisher
     // written over the texts given (left as they are when they hold those already), the year returned.
     // Empty ones for any other row.
@@ -101,19 +65,8 @@ public:
     [[nodiscard]] CellBlock cells(int dataRow, int column, int rows, int columns) const;
     // Writes a block with its top left cell at (dataRow, column), shown or not, in one change; columns
     // past the last are left out. The shown years it covers get the block's marks (none if it has none).
+    // The one way cells are written: a typed cell too comes here.
     void setCells(int dataRow, int column, const CellBlock& block);
-    // Writes pasted rows into the store with no signal, sharing one text: row r's cells from `column`
-    // on are the `columns` slices of `text` that end at ends[r * columns ...], one after another.
-    // cellsWritten then tells the views about the block at once.
-    void setPastedRows(int dataRow, int column, int columns, const catalogue::Text& text,
-                       std::span<const std::uint32_t> ends);
-    // The same for rows that are slices of `text` as it stands, their cells one separator apart: row
-    // r begins at bounds[r * (ColumnCount + 1)], and its cells end at the ColumnCount offsets after
-    // it (a cell past `columns` is empty, one byte after the one before). Columns from `columns` on
-    // keep their texts; a row keeps a slice of `text` whole, with no copy, where they are empty.
-    void setSeparatedRows(int dataRow, int columns, const catalogue::Text& text,
-                          std::span<const std::uint32_t> bounds);
-    void cellsWritten(int dataRow, int column, int rows, int columns);
     // Inserts whole rows at `dataRow`, with their marks, moving every stored row below down; `rows` has
     // four columns.
     void insertDataRows(int dataRow, const CellBlock& rows);
@@ -172,10 +125,8 @@ private:
                 copies.assign(text, bytes_, from, size);
         }
         // Takes the four texts; when they lie end to end, or one byte apart, in one text already, as
-        // a pasted row's do, that text is kept as it is, and nothing is copied.
+        // a pasted row's do in the clipboard's text, that text is kept as it is, and nothing is copied.
         void setTexts(const std::array<catalogue::Text, ColumnCount>& texts);
-        // Takes `bytes` whole: its four cells one byte apart, the first three ending at `ends`.
-        void setSeparated(catalogue::Text bytes, const std::array<std::uint32_t, ColumnCount - 1>& ends);
         // The bytes the row keeps.
         [[nodiscard]] std::size_t size() const { return bytes_.size(); }
 

@@ -45,7 +45,7 @@ void CellsEdit::undo()
     // Redo takes them again from the table.
     change_.before.forgetContents();
     change_.kept.forgetContents();
-    change_.hiddenMarks = {};
+    std::vector<std::uint8_t>().swap(change_.hiddenMarks);
 }
 
 void CellsEdit::redo()

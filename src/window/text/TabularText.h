@@ -169,24 +169,3 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
 
 // The whole text as cells, with no limit: for texts of known, small size.
 [[nodiscard]] CellRange ReadTabularText(std::string_view text);
-
-// The rows of a text whose cells read as they stand: each cell is the bytes between two separators.
-struct PlainRows {
-    std::size_t rows = 0;
-    std::size_t width = 0; // the most cells a row has, at most the columns asked for
-    // Per row, columns + 1 offsets into the text: where its first cell begins, then where each of its
-    // first `columns` cells ends. The next cell of a row begins one byte (its tab) after the end of
-    // the one before; a cell the row lacks is empty there, which may lie past the text's end. The
-    // rows in lists one after another, as many as the parts the text was read in.
-    std::vector<std::vector<std::uint32_t>> bounds;
-};
-
-// Reads a text as ReadTabularText does, when it can be kept as it stands: no cell begins with a
-// quote, no cell has more than `maxCellBytes` bytes, there are at most `maxRows` rows and the text's
-// offsets fit 32 bits. Nothing otherwise, with the work bounded as ReadTabularText's is: reading
-// stops at the first row past `maxRows`. Finds the separators 64 bytes at a time, and reads a large
-// text in parts at once, side by side. With `accepts`, nothing either when it refuses the bytes of a
-// part (IsUtf8, say), which it is asked where that part is read; parts begin after a line break.
-[[nodiscard]] std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t maxRows,
-                                                            std::size_t columns, std::size_t maxCellBytes,
-                                                            bool (*accepts)(std::string_view) = nullptr);

@@ -1,4 +1,4 @@
-#include "window/table/XSelection.h"
+#include "window/clipboard/XSelection.h"
 
 #ifdef BOOKLIST_X_SELECTION
 

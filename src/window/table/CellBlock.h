@@ -1,0 +1,44 @@
+#pragma once
+
+#include "catalogue/Text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A rectangle of cell texts, row by row, sharing the table's texts.
+struct CellBlock {
+    int columns = 0;
+    int rows = 0;
+    std::vector<catalogue::Text> texts; // rows * columns of them; none when every cell is empty
+    // Per row, the mark of its year as the table keeps it (0: none), when the block covers the year
+    // cell of a shown row; none when no row of it is marked. Writing the block gives them back.
+    std::vector<std::uint8_t> marks;
+
+    [[nodiscard]] std::uint8_t markAt(int row) const
+    {
+        return marks.empty() ? std::uint8_t{0} : marks[static_cast<std::size_t>(row)];
+    }
+
+    [[nodiscard]] const catalogue::Text& at(int row, int column) const
+    {
+        static const catalogue::Text empty;
+        return texts.empty() ? empty
+                             : texts[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                                     static_cast<std::size_t>(column)];
+    }
+    // Forgets its texts when all of them are empty, and its marks when none is set.
+    void compact();
+    // Forgets what it holds, keeping its size.
+    void forgetContents()
+    {
+        // Swapped out rather than assigned empty, which would keep their room.
+        std::vector<catalogue::Text>().swap(texts);
+        std::vector<std::uint8_t>().swap(marks);
+    }
+    // What keeping the block costs: its list of texts, and each allocation they lie in once.
+    [[nodiscard]] std::size_t bytes() const;
+    // Copies out the texts that would keep far more than themselves alive (a few cells of a large
+    // pasted text, whose other rows are gone), so that what the block keeps is about what it holds.
+    void keepOnlyOwnTexts();
+};
