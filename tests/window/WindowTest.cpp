@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 #include "window/MessageBox.h"
 #include "window/QtTexts.h"
+#include "window/result/ResultList.h"
+#include "window/text/Utf8.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 
@@ -742,6 +745,39 @@ private slots:
             QVERIFY2(snapshot() == after, name + ": " + snapshot().join(QLatin1Char('|')).toUtf8());
             press(Qt::Key_Z, Qt::ControlModifier);
             QVERIFY2(snapshot() == before, name);
+        }
+    }
+
+    // The result list is at least as wide as its widest line as that line is drawn, ellipsis and line
+    // break marks included, so that the end of every line can be scrolled to; whichever line is the
+    // widest, and among many narrower ones.
+    void resultIsAtLeastAsWideAsItsWidestLineDrawn()
+    {
+        const QString narrow = QString(30, QChar(u'i'));
+        const QList<QString> lines{QString(301, QChar(u'i')),
+                                   QString(40, QChar(u'W')),
+                                   QString(60, QChar(u'Ж')),
+                                   QString(30, QChar(u'中')),
+                                   QStringLiteral("ab\r\ncd\nef").repeated(20),
+                                   QStringLiteral("iW").repeated(400)};
+        ResultList& list = *form->Label1;
+        const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+        for (const QString& line : lines) {
+            for (const qsizetype at : {qsizetype{0}, qsizetype{25'000}, qsizetype{29'999}}) {
+                catalogue::TTitleList titles;
+                for (qsizetype i = 0; i < 30'000; ++i)
+                    titles.append(ToUtf8(i == at ? line : narrow));
+                list.setTitles(std::move(titles));
+                const QModelIndex shown = list.model()->index(static_cast<int>(at), 0);
+                const qreal drawn = QFontMetricsF(list.font()).horizontalAdvance(shown.data().toString());
+                const int room = list.visualRect(shown).width() - 2 * margin;
+                QVERIFY2(room >= drawn, qPrintable(QStringLiteral("%1 characters of %2 at %3: %4 < %5")
+                                                       .arg(line.size())
+                                                       .arg(line.left(1))
+                                                       .arg(at)
+                                                       .arg(room)
+                                                       .arg(drawn)));
+            }
         }
     }
 };

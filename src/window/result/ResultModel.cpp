@@ -5,7 +5,9 @@
 #include "window/text/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -46,6 +48,12 @@ bool HasWideCharacters(std::string_view text)
         if (static_cast<unsigned char>(text[i]) >= 0xE0)
             return true;
     return false;
+}
+
+// How wide a line is drawn: its shown part, its line breaks' marks and ellipsis included.
+int DrawnWidth(std::string_view line, const QFontMetricsF& metrics)
+{
+    return static_cast<int>(std::ceil(metrics.horizontalAdvance(ShownLine(line))));
 }
 
 } // namespace
@@ -90,7 +98,7 @@ catalogue::TTitleList ResultModel::setTitles(catalogue::TTitleList titles, const
     // an unchanged table compares them instead.
     const bool measured = !narrowAdvances_.empty() && font == measuredFont_ && titles == titles_;
     if (!measured)
-        widest_ = widestLine(titles, font, metrics);
+        widest_ = widestLine(titles, font);
 
     beginResetModel();
     std::swap(titles_, titles);
@@ -100,79 +108,87 @@ catalogue::TTitleList ResultModel::setTitles(catalogue::TTitleList titles, const
     return titles;
 }
 
-int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& font,
-                            const QFontMetrics& metrics)
+int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& font)
 {
+    const QFontMetricsF drawn(font);
     if (narrowAdvances_.empty() || font != measuredFont_)
-        measureFont(font, metrics);
-
-    // The widest line is measured exactly, but only lines that might be it are: the longest first, so
-    // that its width rules out most of the others by their byte count alone.
+        measureFont(font, drawn);
     const std::size_t count = titles.size();
+    if (count == 0)
+        return 0;
+
+    // The widest line is measured as it is drawn, but only lines that might be it are. Each line's
+    // width is bounded from above by the advances of its characters, each rounded up; the longest line
+    // in bytes is measured first, so that most others are ruled out by their byte count alone. Then the
+    // line with the largest bound is measured, and after it, largest first, any whose bound passes the
+    // widest measured.
     std::size_t longest = 0;
     for (std::size_t i = 1; i < count; ++i)
         if (titles[i].size() > titles[longest].size())
             longest = i;
-    const int longestWidth = count == 0 ? 0 : lineWidth(titles[longest], metrics);
+    const int longestWidth = DrawnWidth(titles[longest], drawn);
     // Past this many bytes, a line's shown part is cut anyway.
     constexpr std::size_t shownBytes = (MaxShownCharacters + 1) * 4;
-    // The lines are summed from the advances known in parts side by side, on the shared threads for
-    // a long list; the few lines that need the font itself (a character not met before, a wide one, a
-    // line break) are measured here afterwards, as Qt's font may be asked on this thread only.
-    struct Part {
-        int widest = 0;
-        std::vector<std::size_t> toMeasure;
-    };
-    const auto sumPart = [&](std::size_t begin, std::size_t end) {
-        Part part{longestWidth, {}};
+    // Bounds are summed from the advances known, in parts side by side on the shared threads for a long
+    // list; a line that needs the font itself (a character not met before, a wide one, a line break)
+    // is bounded here afterwards, as Qt's font may be asked on this thread only.
+    std::vector<int> bounds(count, -1); // -1: ruled out
+    std::vector<std::size_t> unbounded;
+    const auto boundPart = [&](std::size_t begin, std::size_t end, std::vector<std::size_t>& toBound) {
         for (std::size_t i = begin; i < end; ++i) {
             const std::string_view line = titles[i];
             const auto bytes = static_cast<long long>(std::min(line.size(), shownBytes));
-            if (bytes * widestPerByte_ <= part.widest) {
-                if (!HasWideCharacters(line.substr(0, shownBytes)))
-                    continue;
-            } else if (line.size() <= static_cast<std::size_t>(MaxShownCharacters)) {
-                const int width = narrowLineWidth(line);
-                if (width >= 0) {
-                    part.widest = std::max(part.widest, width);
-                    continue;
-                }
-            }
-            part.toMeasure.push_back(i);
-        }
-        return part;
-    };
-    int widest = longestWidth;
-    const auto measure = [&](const Part& part) {
-        widest = std::max(widest, part.widest);
-        for (const std::size_t i : part.toMeasure) {
-            const std::string_view line = titles[i];
-            // Once its characters are known, a line of narrow ones is summed as in the parts.
-            const int width =
+            if (bytes * widestPerByte_ <= longestWidth && !HasWideCharacters(line.substr(0, shownBytes)))
+                continue;
+            const int bound =
                 line.size() <= static_cast<std::size_t>(MaxShownCharacters) ? narrowLineWidth(line) : -1;
-            widest = std::max(widest, width >= 0 ? width : lineWidth(line, metrics));
+            if (bound >= 0)
+                bounds[i] = bound;
+            else
+                toBound.push_back(i);
         }
+    };
+    const auto boundRest = [&](const std::vector<std::size_t>& toBound) {
+        for (const std::size_t i : toBound)
+            bounds[i] = lineBound(titles[i], drawn);
     };
     // The first lines alone first: the characters they hold are measured then, so that the parts seldom
     // meet one not known yet.
     constexpr std::size_t LearnedFirst = 1'000;
     const std::size_t learned = std::min(count, LearnedFirst);
-    measure(sumPart(0, learned));
+    boundPart(0, learned, unbounded);
+    boundRest(unbounded);
 
     constexpr std::size_t PartCount = 4;
-    constexpr std::size_t LinesSummedBeside = 20'000;
+    constexpr std::size_t LinesBoundedBeside = 20'000;
     const std::size_t rest = count - learned;
-    std::vector<Part> parts(rest >= LinesSummedBeside ? PartCount : 1);
+    std::vector<std::vector<std::size_t>> parts(rest >= LinesBoundedBeside ? PartCount : 1);
     catalogue::ForEachPart(parts.size(), [&](std::size_t p) {
-        parts[p] = sumPart(learned + rest * p / parts.size(), learned + rest * (p + 1) / parts.size());
+        boundPart(learned + rest * p / parts.size(), learned + rest * (p + 1) / parts.size(), parts[p]);
     });
-    // The font's advances are learned only once every part is summed: the parts read them meanwhile.
-    for (const Part& part : parts)
-        measure(part);
+    // The font's advances are learned only once every part is done: the parts read them meanwhile.
+    for (const std::vector<std::size_t>& part : parts)
+        boundRest(part);
+
+    int widest = longestWidth;
+    const auto largest = std::max_element(bounds.begin(), bounds.end());
+    if (*largest <= widest)
+        return widest;
+    widest = std::max(widest, DrawnWidth(titles[static_cast<std::size_t>(largest - bounds.begin())], drawn));
+    std::vector<std::pair<int, std::size_t>> candidates;
+    for (std::size_t i = 0; i < count; ++i)
+        if (bounds[i] > widest)
+            candidates.emplace_back(bounds[i], i);
+    std::sort(candidates.begin(), candidates.end(), std::greater<>());
+    for (const auto& [bound, i] : candidates) {
+        if (bound <= widest)
+            break;
+        widest = std::max(widest, DrawnWidth(titles[i], drawn));
+    }
     return widest;
 }
 
-void ResultModel::measureFont(const QFont& font, const QFontMetrics& metrics)
+void ResultModel::measureFont(const QFont& font, const QFontMetricsF& metrics)
 {
     measuredFont_ = font;
     advances_.assign(0x10000, -1);
@@ -182,13 +198,13 @@ void ResultModel::measureFont(const QFont& font, const QFontMetrics& metrics)
     // the widest of them. A character of two bytes is taken to be at most the font's widest character
     // (QFontMetrics::maxWidth), half of it a byte; a glyph that a fallback font draws wider than that
     // would let a line it is in be passed over.
-    int widestPerByte = (metrics.maxWidth() + 1) / 2;
+    int widestPerByte = (static_cast<int>(std::ceil(metrics.maxWidth())) + 1) / 2;
     for (char32_t code = 0; code < 0x100; ++code)
         widestPerByte = std::max(widestPerByte, narrowAdvance(code, metrics));
     widestPerByte_ = widestPerByte;
 }
 
-int ResultModel::narrowAdvance(char32_t code, const QFontMetrics& metrics)
+int ResultModel::narrowAdvance(char32_t code, const QFontMetricsF& metrics)
 {
     std::int16_t& known = narrowAdvances_[code];
     if (known < 0) {
@@ -198,11 +214,11 @@ int ResultModel::narrowAdvance(char32_t code, const QFontMetrics& metrics)
     return known;
 }
 
-int ResultModel::advance(char32_t code, const QFontMetrics& metrics)
+int ResultModel::advance(char32_t code, const QFontMetricsF& metrics)
 {
     std::int16_t& known = advances_[code];
     if (known < 0)
-        known = static_cast<std::int16_t>(std::max(0, metrics.horizontalAdvance(QChar(code))));
+        known = static_cast<std::int16_t>(std::max(0.0, std::ceil(metrics.horizontalAdvance(QChar(code)))));
     return known;
 }
 
@@ -235,7 +251,7 @@ int ResultModel::narrowLineWidth(std::string_view line) const noexcept
     return unknown < 0 ? -1 : width;
 }
 
-int ResultModel::lineWidth(std::string_view line, const QFontMetrics& metrics)
+int ResultModel::lineBound(std::string_view line, const QFontMetricsF& metrics)
 {
     int width = 0;
     qsizetype characters = 0;
@@ -255,8 +271,8 @@ int ResultModel::lineWidth(std::string_view line, const QFontMetrics& metrics)
             continue;
         }
         if (lead >= 0xF0) {
-            // Characters beyond the first plane are rare: measure the shown line instead.
-            return std::max(width, metrics.horizontalAdvance(ShownLine(line)));
+            // Characters beyond the first plane are rare: the shown line is measured instead.
+            return DrawnWidth(line, metrics);
         }
         char32_t code = lead;
         std::size_t length = 1;

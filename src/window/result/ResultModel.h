@@ -47,19 +47,18 @@ public:
     [[nodiscard]] const catalogue::TTitleList& list() const { return titles_; }
 
 private:
-    // The width of the shown part of a line, summed from the advances of its characters: shaping
-    // every line in full would cost far more than showing the list, and the sum is at least as wide
-    // but for kerning.
-    [[nodiscard]] int lineWidth(std::string_view line, const QFontMetrics& metrics);
+    // At least the width of the shown part of a line, summed from the advances of its characters, each
+    // rounded up: shaping every line in full would cost far more than showing the list. A line with a
+    // character beyond the first plane is measured as drawn.
+    [[nodiscard]] int lineBound(std::string_view line, const QFontMetricsF& metrics);
     // The same for a line of at most MaxShownCharacters bytes, all of one- and two-byte characters
     // already measured and none a line break: the usual title, in one tight loop. -1 for any other.
     [[nodiscard]] int narrowLineWidth(std::string_view line) const noexcept;
-    [[nodiscard]] int advance(char32_t code, const QFontMetrics& metrics);
-    [[nodiscard]] int narrowAdvance(char32_t code, const QFontMetrics& metrics);
-    void measureFont(const QFont& font, const QFontMetrics& metrics);
-    // The width of the widest of the titles' lines.
-    [[nodiscard]] int widestLine(const catalogue::TTitleList& titles, const QFont& font,
-                                 const QFontMetrics& metrics);
+    [[nodiscard]] int advance(char32_t code, const QFontMetricsF& metrics);
+    [[nodiscard]] int narrowAdvance(char32_t code, const QFontMetricsF& metrics);
+    void measureFont(const QFont& font, const QFontMetricsF& metrics);
+    // The width of the widest of the titles' lines as drawn.
+    [[nodiscard]] int widestLine(const catalogue::TTitleList& titles, const QFont& font);
 
     catalogue::TTitleList titles_;
     QSize itemSize_;
