@@ -44,6 +44,7 @@ BookTable::BookTable(QWidget* parent)
       undoStack_([this] { return model_->storedBytes(); })
 {
     setModel(model_);
+    model_->setSpokenNames([this](const QModelIndex& cell) { return spokenName(cell); });
     // The header shows no selection, yet it asks the selection model about every selected row on each
     // repaint, which after a large paste costs more than painting: it gets a selection of its own that
     // stays empty.
@@ -388,7 +389,7 @@ void BookTable::currentChanged(const QModelIndex& current, const QModelIndex& pr
     // A move to another row names the cell's column and row; along a row, screen readers say the new
     // column's header themselves.
     const bool row = !previous.isValid() || previous.row() != current.row();
-    model_->setPlacedCell(row ? current : QModelIndex());
+    placedCell_ = row ? current : QModelIndex();
     // The view tells assistive technology of the move itself.
     QTableView::currentChanged(current, previous);
 }
@@ -413,7 +414,7 @@ void BookTable::announceCell(const QModelIndex& cell, bool withPlace)
 {
     if (!cell.isValid() || !QAccessible::isActive())
         return;
-    model_->setPlacedCell(withPlace ? cell : QModelIndex());
+    placedCell_ = withPlace ? cell : QModelIndex();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
     QAccessibleInterface* item = table->tableInterface()->cellAt(cell.row(), cell.column());
     if (item == nullptr)
@@ -426,6 +427,21 @@ void BookTable::announceCell(const QModelIndex& cell, bool withPlace)
     QAccessibleEvent focus(this, QAccessible::Focus);
     focus.setChild(child);
     QAccessible::updateAccessibility(&focus);
+}
+
+QString BookTable::spokenName(const QModelIndex& cell) const
+{
+    QString name = cell.data(Qt::DisplayRole).toString();
+    if (name.isEmpty())
+        name = QStringLiteral("пусто");
+    if (cell.data(Qt::AccessibleDescriptionRole).isValid())
+        name += QStringLiteral(", неверный год");
+    if (cell == placedCell_)
+        name = QStringLiteral("%1, строка %2: %3")
+                   .arg(model_->headerData(cell.column(), Qt::Horizontal, Qt::DisplayRole).toString())
+                   .arg(cell.row() + 1)
+                   .arg(name);
+    return name;
 }
 
 void BookTable::followChange(const std::function<void()>& command)

@@ -62,6 +62,10 @@ private:
     class FollowChange;
 
     void showContextMenu(const QPoint& globalPos, bool fromKeyboard);
+    // What assistive technology calls a cell: its shown text, a word for an empty cell, and a note on
+    // a marked year. The one cell the user has just moved to from another row is named with its column
+    // and row before that, so that the move says where it went.
+    [[nodiscard]] QString spokenName(const QModelIndex& cell) const;
     // Tells assistive technology that the focus is on `cell`, named with its column and row or not.
     void announceCell(const QModelIndex& cell, bool withPlace);
     // Runs a command so that the current cell goes to the first cell it changed, where its new text is read.
@@ -89,4 +93,6 @@ private:
     // While a command runs: the first cell it changed; column -1 for a whole row.
     bool followingChange_ = false;
     std::optional<QPoint> firstChange_;
+    // The cell named with its place, as spokenName says.
+    QPersistentModelIndex placedCell_;
 };

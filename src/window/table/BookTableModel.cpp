@@ -46,7 +46,7 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         return marked ? QVariant(MarkColor()) : QVariant();
     case Qt::AccessibleTextRole:
-        return spokenName(index);
+        return spokenNames_ ? QVariant(spokenNames_(index)) : QVariant();
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
         return marked ? QVariant(yearMark(row)) : QVariant();
@@ -267,23 +267,6 @@ QString BookTableModel::yearMark(int dataRow) const
     if (dataRow < 0 || dataRow >= dataRows_ || marks_[static_cast<std::size_t>(dataRow)] == 0)
         return {};
     return FromUtf8(MarkMessages[marks_[static_cast<std::size_t>(dataRow)] - 1U]);
-}
-
-QString BookTableModel::spokenName(const QModelIndex& cell) const
-{
-    if (!checkIndex(cell, CheckIndexOption::IndexIsValid))
-        return {};
-    QString name = ShownText(cellText(cell.row(), cell.column()));
-    if (name.isEmpty())
-        name = QStringLiteral("пусто");
-    if (cell.column() == YearColumn && marks_[static_cast<std::size_t>(cell.row())] != 0)
-        name += QStringLiteral(", неверный год");
-    if (cell == placedCell_)
-        name = QStringLiteral("%1, строка %2: %3")
-                   .arg(ColumnTitles[static_cast<std::size_t>(cell.column())])
-                   .arg(cell.row() + 1)
-                   .arg(name);
-    return name;
 }
 
 void BookTableModel::growStore(std::size_t rows)

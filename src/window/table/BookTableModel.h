@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,11 +86,8 @@ public:
     void clearMarks();
     [[nodiscard]] QString yearMark(int dataRow) const;
 
-    // What assistive technology calls a cell: its shown text, a word for an empty cell, and a note on
-    // a marked year. The one cell the user has just moved to from another row is named with its column
-    // and row before that, so that the move says where it went.
-    void setPlacedCell(const QModelIndex& cell) { placedCell_ = cell; }
-    [[nodiscard]] QString spokenName(const QModelIndex& cell) const;
+    // What assistive technology calls a cell is the view's to say: the model hands the question on.
+    void setSpokenNames(std::function<QString(const QModelIndex&)> names) { spokenNames_ = std::move(names); }
 
 private:
     // The four texts of a row end to end in one shared text, so that a table of many short texts
@@ -167,5 +165,5 @@ private:
     int dataRows_ = 0;
     std::size_t storedBytes_ = 0;
     bool locked_ = false;
-    QPersistentModelIndex placedCell_;
+    std::function<QString(const QModelIndex&)> spokenNames_;
 };
