@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QSet>
 #include <QTimer>
 
 // No command runs inside another: whatever is asked for while a Show run waits on its message, by a
@@ -21,6 +22,12 @@ private:
     // Everything a user or a screen reader could ask for while a message box is open.
     void askForEveryCommand()
     {
+        // A button pressed through accessibility clicks a moment later, from the box's own event loop:
+        // the presses below are waited for until each button has clicked.
+        QObject clicks;
+        QSet<QPushButton*> clicked;
+        for (QPushButton* button : {form->Button1, form->Button2, form->Button3})
+            connect(button, &QPushButton::clicked, &clicks, [&clicked, button] { clicked.insert(button); });
         pressAccessibly(form->Button1);
         for (int i = 0; i < 3; ++i)
             pressAccessibly(form->Button2);
@@ -60,8 +67,7 @@ private:
         QCOMPARE(offered, QStringList());
         QTest::keyClicks(form->Edit1, "5");
         QTest::keyClick(form->Edit1, Qt::Key_Return);
-        // A button pressed through accessibility clicks a moment later, from the box's own event loop.
-        QTest::qWait(250);
+        QTRY_COMPARE(clicked, (QSet<QPushButton*>{form->Button1, form->Button2, form->Button3}));
     }
 
 private slots:

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QMimeData>
 
 // A literal's bytes, NULs included.
@@ -174,22 +175,55 @@ private slots:
         QVERIFY(result().isEmpty());
     }
 
-    void tenThousandAddsAndDeletesKeepTheTable()
+    // Add row and Delete row change only how many rows are shown. Delete row past the last row leaves
+    // the header; Add row then brings the deleted rows back with their texts, top to bottom, and past
+    // them adds empty rows.
+    void addAndDeleteRowPastTheEndsKeepTheHeaderAndTheDeletedRows()
     {
-        setCell(0, 0, "first");
-        for (int i = 0; i < 10'000; ++i)
-            QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QCOMPARE(form->RowCount(), 10'002);
-        setCell(0, 10'000, "last");
-        for (int i = 0; i < 10'010; ++i)
+        const QList<QStringList> books{{"Идиот", "Достоевский", "1869", "Русский вестник"},
+                                       {"Обломов", "Гончаров", "1859", "Отечественные записки"},
+                                       {"Чевенгур", "Платонов", "1988", "Советский писатель"}};
+        const auto shownRows = [this] {
+            QList<QStringList> rows;
+            for (int row = 0; row < table().model()->rowCount(); ++row)
+                rows.append({cell(0, row), cell(1, row), cell(2, row), cell(3, row)});
+            return rows;
+        };
+        const auto headers = [this] {
+            QStringList titles;
+            for (int column = 0; column < table().model()->columnCount(); ++column)
+                titles.append(table().model()->headerData(column, Qt::Horizontal).toString());
+            return titles;
+        };
+        // The first row is the one the window opens with; the others come from Add row.
+        for (int column = 0; column < 4; ++column)
+            setCell(column, 0, books[0][column]);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        for (int row = 1; row < books.size(); ++row)
+            for (int column = 0; column < 4; ++column)
+                setCell(column, row, books[row][column]);
+        QCOMPARE(shownRows(), books);
+
+        // Two clicks more than there are rows.
+        const int rows = static_cast<int>(books.size());
+        for (int click = 1; click <= rows + 2; ++click) {
             QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->RowCount(), 1);
-        QCOMPARE(form->StringGrid1->model()->headerData(0, Qt::Horizontal).toString(),
-                 QStringLiteral("Название"));
-        for (int i = 0; i < 10'001; ++i)
+            const int left = std::max(rows - click, 0);
+            QCOMPARE(form->RowCount(), left + 1);
+            QCOMPARE(shownRows(), books.first(left));
+        }
+        QCOMPARE(headers(), (QStringList{"Название", "Автор", "Год издания", "Издательство"}));
+        QVERIFY(table().horizontalHeader()->isVisible());
+
+        // One click more than there were rows: the last row added is empty.
+        const QList<QStringList> addedBack = books + QList<QStringList>{{"", "", "", ""}};
+        for (int click = 1; click <= rows + 1; ++click) {
             QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QCOMPARE(form->StringGrid1->model()->index(0, 0).data().toString(), QStringLiteral("first"));
-        QCOMPARE(form->StringGrid1->model()->index(10'000, 0).data().toString(), QStringLiteral("last"));
+            QCOMPARE(form->RowCount(), click + 1);
+            QCOMPARE(shownRows(), addedBack.first(click));
+        }
+        QCOMPARE(headers(), (QStringList{"Название", "Автор", "Год издания", "Издательство"}));
     }
 
     void pasteIsBoundedByWhatItMayWrite()

@@ -620,8 +620,6 @@ private slots:
         for (int row = 0; row < 200; ++row)
             rows += QStringLiteral("Книга %1\tАвтор %1\t2010\tИздательство\n").arg(row);
         clipboard().setText(rows);
-        clickCell(0, 0);
-        QTest::qWait(50); // the click's paints are done
         struct PaintCounter : QObject {
             std::map<QObject*, int> paints;
             bool eventFilter(QObject* object, QEvent* event) override
@@ -631,14 +629,26 @@ private slots:
                 return false;
             }
         } counter;
+        // A paint asked of the years field now comes in a pass of the window that paints all it was
+        // asked to before, by the events and zero timers queued before it as well: once the field is
+        // painted, nothing asked so far is left to paint.
+        QWidget* const later = form->Edit1;
+        later->installEventFilter(&counter);
+        const auto paintedSoFar = [&] {
+            const int before = counter.paints[later];
+            later->update();
+            return QTest::qWaitFor([&] { return counter.paints[later] > before; }, 5000);
+        };
+        clickCell(0, 0);
+        QVERIFY(paintedSoFar()); // the click's paints are done
         QWidget* const painted[] = {&table(), table().viewport(), table().verticalScrollBar()};
         for (QWidget* widget : painted)
             widget->installEventFilter(&counter);
         press(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(cell(0, 199), QStringLiteral("Книга 199"));
-        // Painted, and then given the time a second paint would take to come.
+        // Painted, and a second paint the paste asked for would have come by the field's.
         QTRY_VERIFY_WITH_TIMEOUT(counter.paints[table().verticalScrollBar()] > 0, 5000);
-        QTest::qWait(50);
+        QVERIFY(paintedSoFar());
         QVERIFY(table().verticalScrollBar()->isVisible());
         for (QWidget* widget : painted)
             QCOMPARE(counter.paints[widget], 1);
