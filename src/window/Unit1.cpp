@@ -34,6 +34,9 @@ constexpr QRect AddRowRect(184, 16, 122, 33);
 constexpr QRect DeleteRowRect(320, 16, 122, 33);
 constexpr QRect ShowRect(72, 328, 75, 25);
 constexpr QRect YearsRect(56, 264, 121, 21);
+// What the Show button does, which its caption does not say.
+const QString ShowDescription = QStringLiteral("Показать книги, изданные за последние N лет");
+
 // The result list sits where the result label of a plain form would, but stops above the years
 // field and scrolls instead of running behind it.
 constexpr QRect ResultRect(24, 16, 185, 240);
@@ -107,8 +110,7 @@ TForm1::TForm1(QWidget* parent)
                          Panel2, AddRowRect)),
       Button2(MakeButton(QStringLiteral("Удалить строку"), QStringLiteral("Удалить нижнюю строку таблицы"),
                          Panel2, DeleteRowRect)),
-      Button3(MakeButton(QStringLiteral("Button3"),
-                         QStringLiteral("Показать книги, изданные за последние N лет"), Panel1, ShowRect)),
+      Button3(MakeButton(QStringLiteral("Button3"), ShowDescription, Panel1, ShowRect)),
       Edit1(new YearsField(Panel1)), Label1(new ResultList(Panel1)), showMessage_(ShowModalMessage),
       askBeforeClosing_(AskBeforeClosing)
 {
@@ -133,7 +135,7 @@ TForm1::TForm1(QWidget* parent)
     Edit1->setGeometry(YearsRect);
     Label1->setGeometry(ResultRect);
     // Hovering the Show button tells what its caption does not.
-    Button3->setToolTip(Button3->accessibleDescription());
+    Button3->setToolTip(ShowDescription);
 
     setTabOrder(StringGrid1, Button3);
     setTabOrder(Button3, Edit1);
@@ -254,16 +256,18 @@ void TForm1::FormCreate()
         StringGrid1->setColumnWidth(static_cast<int>(column), ColumnWidths[column]);
 }
 
+// Add row and Delete row take the focus to the first cell of the new, or now last, row, so that what
+// is typed next goes where a screen reader has just said; the same by mouse and by keyboard.
 void TForm1::Button1Click()
 {
-    if (frozen_ == 0)
-        StringGrid1->setRowCount(StringGrid1->RowCount() + 1);
+    if (frozen_ == 0 && StringGrid1->setRowCount(StringGrid1->RowCount() + 1))
+        StringGrid1->focusLastRow();
 }
 
 void TForm1::Button2Click()
 {
-    if (frozen_ == 0)
-        StringGrid1->setRowCount(StringGrid1->RowCount() - 1);
+    if (frozen_ == 0 && StringGrid1->setRowCount(StringGrid1->RowCount() - 1))
+        StringGrid1->focusLastRow();
 }
 
 void TForm1::Button3Click()
@@ -273,6 +277,7 @@ void TForm1::Button3Click()
     const Freeze freeze(*this);
     StringGrid1->cells().clearMarks();
     Edit1->setMark({});
+    yearsRejected_ = false;
     yearMessages_ = 0;
     skipYearMessages_ = false;
     // The titles are listed while the books are loaded, into the memory of those shown before, made
@@ -283,6 +288,23 @@ void TForm1::Button3Click()
     ahead.titles.reserve(shown.text().size(), shown.size());
     catalogue::LoadBooks(*this, catalogue::Books, &ahead);
     spareTitles_ = Label1->setTitles(catalogue::FilterBooks(catalogue::Books, *this, std::move(ahead)));
+    tellOutcome();
+    // As forms do, the focus goes to the first wrong entry, where the user can mend it at once.
+    if (const int row = StringGrid1->cells().markedYearFrom(-1, true); row >= 0)
+        StringGrid1->focusCell(row, BookTableModel::YearColumn);
+    else if (yearsRejected_)
+        Edit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::tellOutcome()
+{
+    const int listed = Label1->result().rowCount();
+    Label1->setAccessibleName(QStringLiteral("Результат: %1").arg(listed));
+    // The focus stays where Show was asked: a change of its description is read there.
+    const QString shown = listed == 0 ? QStringLiteral("; ничего не найдено")
+                                      : QStringLiteral("; найдено книг: %1").arg(listed);
+    Button3->setAccessibleDescription(ShowDescription + shown);
+    Edit1->setOutcome(shown);
 }
 
 int TForm1::RowCount() const
@@ -339,6 +361,7 @@ void TForm1::ShowMessage(std::string_view text)
     MessageOptions options;
     if (text == catalogue::YearsLengthMessage || text == catalogue::YearsNumberMessage) {
         Edit1->setMark(message);
+        yearsRejected_ = true;
         options.detail =
             QStringLiteral("В поле «%1»: %2").arg(Edit1->accessibleName(), Quoted(ToUtf8(Edit1->text())));
     }

@@ -84,6 +84,8 @@ private:
     MessageAnswer showFrozen(const QString& text, const MessageOptions& options);
     [[nodiscard]] bool mayClose();
     void layOutControls();
+    // Tells assistive technology how many titles the last Show listed.
+    void tellOutcome();
 
     MessageHandler showMessage_;
     CloseQuestionHandler askBeforeClosing_;
@@ -92,6 +94,7 @@ private:
     // Within one Show: how many year messages were shown; whether the user chose to skip the rest.
     int yearMessages_ = 0;
     bool skipYearMessages_ = false;
+    bool yearsRejected_ = false; // the last Show's years text was wrong
     // The titles shown before the last Show, whose memory the next Show writes its titles into.
     catalogue::TTitleList spareTitles_;
 };

@@ -49,7 +49,19 @@ void YearsField::setMark(const QString& message)
     mark_ = message;
     setPalette(message.isEmpty() ? QPalette() : MarkedPalette(QPalette()));
     setToolTip(message);
-    setAccessibleDescription(message.isEmpty() ? Description() : message);
+    describe();
+}
+
+void YearsField::setOutcome(const QString& outcome)
+{
+    outcome_ = outcome;
+    describe();
+}
+
+void YearsField::describe()
+{
+    // A rejected text lists nothing: its mark says all.
+    setAccessibleDescription(mark_.isEmpty() ? Description() + outcome_ : mark_);
 }
 
 void YearsField::keyPressEvent(QKeyEvent* event)

@@ -18,6 +18,8 @@ public:
     void setMark(const QString& message);
     [[nodiscard]] QString mark() const { return mark_; }
     void setFrozen(bool frozen);
+    // What the last Show gave, said after what the field is for or its mark.
+    void setOutcome(const QString& outcome);
 
 signals:
     void showRequested();
@@ -27,7 +29,9 @@ protected:
 
 private:
     void textChangedWhileFrozen();
+    void describe();
 
     QString mark_;
+    QString outcome_;
     std::optional<QString> frozenText_; // the text to keep while frozen
 };

@@ -180,8 +180,8 @@ private slots:
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(lastFocus(), QStringLiteral("Название, строка 3: Чевенгур!"));
 
-        // The focus coming back when a message box closes: Show pressed by assistive technology, which
-        // leaves the focus in the table.
+        // The focus after a message box closes: Show pressed by assistive technology, which leaves the
+        // focus in the table, over a wrong years text, which then has the focus.
         form->setMessageHandler(ShowModalMessage);
         form->Edit1->setText("1x");
         QTimer answer;
@@ -199,8 +199,8 @@ private slots:
         // The window system gives the window back its focus, as it does when a dialog closes.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QCOMPARE(QApplication::focusWidget(), &table());
-        QTRY_COMPARE(lastFocus(), QStringLiteral("Название, строка 3: Чевенгур!"));
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Количество лет"));
     }
 
     void theEditorSaysWhichCellItEdits()
@@ -339,7 +339,9 @@ private slots:
         fillThreeBooks();
         setCell(2, 1, "19x2");
         show("99");
-        QCOMPARE(cellInterface(1, 2)->text(QAccessible::Name), QStringLiteral("19x2, неверный год"));
+        // The focus is on it after the Show, named with its place.
+        QCOMPARE(cellInterface(1, 2)->text(QAccessible::Name),
+                 QStringLiteral("Год издания, строка 2: 19x2, неверный год"));
         QCOMPARE(cellInterface(1, 2)->text(QAccessible::Description), YearNumber);
         QCOMPARE(cellInterface(2, 2)->text(QAccessible::Name), QStringLiteral("1988"));
         QVERIFY(cellInterface(2, 2)->text(QAccessible::Description).isEmpty());
@@ -373,7 +375,7 @@ private slots:
         table().selectionModel()->setCurrentIndex(model().index(1, 3), QItemSelectionModel::NoUpdate);
         press(Qt::Key_Delete);
         QCOMPARE(table().currentIndex(), model().index(0, 2));
-        QCOMPARE(lastFocus(), QStringLiteral("Год издания, строка 1: пусто"));
+        QCOMPARE(lastFocus(), QStringLiteral("Очищено ячеек: 4. Год издания, строка 1: пусто"));
 
         // A paste: the first cell written, the pasted block still selected.
         QGuiApplication::clipboard()->setText(QStringLiteral("А\tБ\nВ\tГ\n"));
@@ -389,14 +391,15 @@ private slots:
         // Row removal and insertion: the row where the rows went or came.
         clickCell(0, 0);
         press(Qt::Key_Minus, Qt::ControlModifier);
-        QCOMPARE(lastFocus(), QStringLiteral("Название, строка 1: Пикник на обочине"));
+        QCOMPARE(lastFocus(),
+                 QStringLiteral("Удалено строк: 1, осталось: 3. Название, строка 1: Пикник на обочине"));
         press(Qt::Key_Down);
         press(Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(lastFocus(), QStringLiteral("Название, строка 2: пусто"));
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(lastFocus(), QStringLiteral("Название, строка 2: Чевенгур"));
 
-        // The row buttons keep the focus: their description tells the rows there are now.
+        // The row buttons' descriptions tell the rows there are now.
         const QString before = form->Button1->accessibleDescription();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(before, QStringLiteral("Добавить строку внизу таблицы; сейчас строк: 3"));
@@ -406,8 +409,9 @@ private slots:
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QCOMPARE(form->Button2->accessibleDescription(),
                  QStringLiteral("Удалить нижнюю строку таблицы; сейчас строк: 2"));
-        // ... and the table's current cell is where the rows changed, for when the focus comes back.
-        QCOMPARE(table().currentIndex().row(), 1);
+        // ... and the focus is on the now last row's first cell.
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(1, 0));
     }
 
     void theFrozenYearsFieldRefusesTextFromAssistiveTechnology()

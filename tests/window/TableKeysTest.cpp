@@ -554,8 +554,14 @@ private slots:
         QVERIFY(!table().undoStack().canUndo());
         if (!pasteText.isEmpty())
             clipboard().setText(pasteText);
-        const QStringList everything{"Вырезать", "Копировать",      "Вставить",
-                                     "Очистить", "Вставить строку", "Удалить строки"};
+        const QStringList everything{"Вырезать",
+                                     "Копировать",
+                                     "Вставить",
+                                     "Очистить",
+                                     "Вставить строку",
+                                     "Удалить строки",
+                                     "Следующий неверный год",
+                                     "Предыдущий неверный год"};
 
         if (command == QStringLiteral("typing")) {
             clickCell(select.x1(), select.y1());
@@ -716,7 +722,8 @@ private slots:
         QCOMPARE(contextMenu(&table()),
                  (QStringList{"Отменить\tCtrl+Z", "Повторить\tCtrl+Shift+Z", "-", "Вырезать\tCtrl+X",
                               "Копировать\tCtrl+C", "Вставить\tCtrl+V", "Очистить\tDel", "-",
-                              "Вставить строку\tCtrl++", "Удалить строки\tCtrl+-"}));
+                              "Вставить строку\tCtrl++", "Удалить строки\tCtrl+-", "-",
+                              "Следующий неверный год\tF8", "Предыдущий неверный год\tShift+F8"}));
         QCOMPARE(contextMenu(form->Label1), (QStringList{"Копировать\tCtrl+C", "Выделить всё\tCtrl+A"}));
     }
 

@@ -302,7 +302,7 @@ private slots:
         QAccessibleInterface* years = QAccessible::queryAccessibleInterface(form->Edit1);
         QCOMPARE(years->text(QAccessible::Name), QStringLiteral("Количество лет"));
         QAccessibleInterface* resultList = QAccessible::queryAccessibleInterface(form->Label1);
-        QCOMPARE(resultList->text(QAccessible::Name), QStringLiteral("Результат"));
+        QCOMPARE(resultList->text(QAccessible::Name), QStringLiteral("Результат: 1"));
         QVERIFY(resultList->childCount() >= 1);
         QCOMPARE(resultList->child(0)->text(QAccessible::Name), QStringLiteral("Книга"));
 
@@ -391,12 +391,17 @@ private slots:
         press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), form->Button1);
+        // Each press takes the focus to the new row's first cell.
         press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(1, 0));
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form->Button1);
         press(Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(form->RowCount(), 4);
-        press(Qt::Key_Tab);
-        press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(2, 0));
         const QStringList titles{"Первая", "Вторая", "Третья"};
         const QStringList years{"2001", "199", "2010"};
         for (int row = 0; row < 3; ++row) {
@@ -418,6 +423,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCOMPARE(messages, QStringList{YearLength});
         QCOMPARE(result(), (QStringList{"Первая", "Третья"}));
+        // The focus is on the rejected year, to be mended; the list is three Tabs on.
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(1, 2));
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        press(Qt::Key_Tab);
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form->Label1);
         press(Qt::Key_A, Qt::ControlModifier);

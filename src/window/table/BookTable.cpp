@@ -9,12 +9,15 @@
 #include "window/text/Utf8.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -37,12 +40,45 @@ QString Grouped(long long count)
     return digits;
 }
 
+// The table's own widgets besides its cells (its viewport, which holds the cell editor, the scroll
+// bars' containers, the headers, the corner button) are no children of Qt's accessible table, which
+// knows only cells and header sections and warns of any other child it is asked about: they are told to
+// assistive technology as children of the table's parent.
+class BesideTheTable final : public QAccessibleWidget {
+public:
+    BesideTheTable(QWidget* widget, QAccessible::Role role, QWidget* table)
+        : QAccessibleWidget(widget, role), table_(table)
+    {
+    }
+    [[nodiscard]] QAccessibleInterface* parent() const override
+    {
+        QWidget* above = table_ != nullptr ? table_->parentWidget() : nullptr;
+        return above != nullptr ? QAccessible::queryAccessibleInterface(above) : nullptr;
+    }
+
+private:
+    QPointer<QWidget> table_;
+};
+
+QAccessibleInterface* AccessibleTablePart(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    QWidget* table = widget != nullptr ? widget->parentWidget() : nullptr;
+    if (table == nullptr || qobject_cast<BookTable*>(table) == nullptr)
+        return nullptr;
+    return new BesideTheTable(
+        widget, className == QLatin1String("QTableCornerButton") ? QAccessible::Button : QAccessible::Client,
+        table);
+}
+
 } // namespace
 
 BookTable::BookTable(QWidget* parent)
     : QTableView(parent), model_(new BookTableModel(this)),
       undoStack_([this] { return model_->storedBytes(); })
 {
+    static const bool partsBesideTheTable = (QAccessible::installFactory(AccessibleTablePart), true);
+    Q_UNUSED(partsBesideTheTable);
     setModel(model_);
     model_->setSpokenNames([this](const QModelIndex& cell) { return spokenName(cell); });
     // The header shows no selection, yet it asks the selection model about every selected row on each
@@ -91,6 +127,11 @@ BookTable::BookTable(QWidget* parent)
                &BookTable::insertRow);
     addCommand(QStringLiteral("Удалить строки"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
                &BookTable::removeRows);
+    menu_.append(nullptr);
+    addCommand(QStringLiteral("Следующий неверный год"), {QKeySequence(Qt::Key_F8)},
+               &BookTable::nextMarkedYear);
+    addCommand(QStringLiteral("Предыдущий неверный год"), {QKeySequence(Qt::SHIFT | Qt::Key_F8)},
+               &BookTable::previousMarkedYear);
     connect(&undoStack_, &UndoHistory::canUndoChanged, this, &BookTable::updateActions);
     connect(&undoStack_, &UndoHistory::canRedoChanged, this, &BookTable::updateActions);
     updateActions();
@@ -110,8 +151,9 @@ BookTable::BookTable(QWidget* parent)
     // What a command changed, for the current cell to follow.
     connect(model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft) { noteChange(topLeft.row(), topLeft.column()); });
+    // A new row's current cell is its first.
     connect(model_, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first) { noteChange(first, -1); });
+            [this](const QModelIndex&, int first) { noteChange(first, 0); });
     connect(model_, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first) { noteChange(first, -1); });
 
@@ -145,21 +187,84 @@ int BookTable::RowCount() const
     return model_->rowCount() + 1;
 }
 
-void BookTable::setRowCount(int rows)
+bool BookTable::setRowCount(int rows)
 {
     rows = std::max(rows, 1);
     if (frozen_ || rows == RowCount())
-        return;
+        return false;
     if (rows > RowCount() && rows - 1 > rowLimit_) {
         tell(rowLimitMessage(QStringLiteral("Строка не добавлена.")));
-        return;
+        return false;
     }
-    const QString name =
-        rows > RowCount() ? QStringLiteral("Добавить строку") : QStringLiteral("Удалить строку");
+    const bool adds = rows > RowCount();
+    const QString name = adds ? QStringLiteral("Добавить строку") : QStringLiteral("Удалить строку");
     CellsEdit::Change change;
     change.rowsBefore = model_->rowCount();
     change.rowsAfter = rows - 1;
-    followChange([&] { undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name)); });
+    followChange([&] {
+        undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name));
+        if (!adds)
+            noteRemoval(QStringLiteral("Нижняя строка удалена, строк: %1").arg(model_->rowCount()));
+    });
+    return true;
+}
+
+void BookTable::focusLastRow()
+{
+    if (model_->rowCount() > 0)
+        focusCell(model_->rowCount() - 1, 0);
+}
+
+void BookTable::focusCell(int dataRow, int column)
+{
+    const QModelIndex cell = model_->index(dataRow, column);
+    if (!cell.isValid())
+        return;
+    // A cell named again with its place, as after a move from another row, and what a removal did.
+    if (cell == currentIndex())
+        placedCell_ = cell;
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    if (hasFocus())
+        announceCell(cell, true);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool BookTable::atLastCell() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && current.row() == model_->rowCount() - 1 &&
+           current.column() == BookTableModel::ColumnCount - 1;
+}
+
+bool BookTable::atFirstCell() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && current.row() == 0 && current.column() == 0;
+}
+
+void BookTable::addRowByTab()
+{
+    if (setRowCount(RowCount() + 1))
+        focusLastRow();
+}
+
+void BookTable::nextMarkedYear()
+{
+    goToMarkedYear(true);
+}
+
+void BookTable::previousMarkedYear()
+{
+    goToMarkedYear(false);
+}
+
+void BookTable::goToMarkedYear(bool forward)
+{
+    const int from = currentIndex().isValid() ? currentIndex().row() : (forward ? -1 : model_->rowCount());
+    const int row = model_->markedYearFrom(from, forward);
+    if (row >= 0)
+        focusCell(row, BookTableModel::YearColumn);
 }
 
 void BookTable::tell(const QString& message) const
@@ -290,6 +395,7 @@ void BookTable::clearCells(const QString& name)
     change.after = {block.width(), block.height(), {}, {}};
     change.rowsBefore = change.rowsAfter = model_->rowCount();
     undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), name));
+    noteRemoval(QStringLiteral("Очищено ячеек: %1").arg(block.width() * block.height()));
 }
 
 void BookTable::insertRow()
@@ -302,7 +408,7 @@ void BookTable::insertRow()
     }
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
     undoStack_.push(RowsEdit::insertion(*model_, row, 1));
-    setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
+    setCurrentIndex(model_->index(row, 0));
 }
 
 void BookTable::removeRows()
@@ -311,6 +417,8 @@ void BookTable::removeRows()
     if (frozen_ || block.isEmpty())
         return;
     undoStack_.push(RowsEdit::removal(*model_, block.top(), block.height()));
+    noteRemoval(
+        QStringLiteral("Удалено строк: %1, осталось: %2").arg(block.height()).arg(model_->rowCount()));
 }
 
 void BookTable::cellEdited(const QModelIndex& index, const QString& before, const QString& markBefore)
@@ -359,12 +467,38 @@ void BookTable::showContextMenu(const QPoint& globalPos, bool fromKeyboard)
 
 void BookTable::keyPressEvent(QKeyEvent* event)
 {
+    notice_.clear();
+    // Tab in the last cell adds a row, as forms and word processors' tables do; Shift+Tab in the first
+    // stays there rather than going round to the last.
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier) && atLastCell()) {
+        if (!frozen_)
+            followChange([this] { addRowByTab(); });
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Backtab && atFirstCell()) {
+        event->accept();
+        return;
+    }
     if (OpensContextMenu(*event)) {
         showContextMenu(KeyboardMenuPosition(*this), true);
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void BookTable::mousePressEvent(QMouseEvent* event)
+{
+    notice_.clear();
+    QTableView::mousePressEvent(event);
+}
+
+void BookTable::focusOutEvent(QFocusEvent* event)
+{
+    notice_.clear();
+    QTableView::focusOutEvent(event);
 }
 
 void BookTable::focusInEvent(QFocusEvent* event)
@@ -389,7 +523,7 @@ void BookTable::currentChanged(const QModelIndex& current, const QModelIndex& pr
     // A move to another row names the cell's column and row; along a row, screen readers say the new
     // column's header themselves.
     const bool row = !previous.isValid() || previous.row() != current.row();
-    placedCell_ = row ? current : QModelIndex();
+    placedCell_ = row || !notice_.isEmpty() ? current : QModelIndex();
     // The view tells assistive technology of the move itself.
     QTableView::currentChanged(current, previous);
 }
@@ -404,8 +538,14 @@ void BookTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
         return;
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    const QModelIndex next =
-        moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    if (forward && atLastCell()) {
+        followChange([this] { addRowByTab(); });
+        return;
+    }
+    if (!forward && atFirstCell())
+        return;
+    const QModelIndex next = moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier);
     if (next.isValid())
         setCurrentIndex(next);
 }
@@ -436,11 +576,14 @@ QString BookTable::spokenName(const QModelIndex& cell) const
         name = QStringLiteral("пусто");
     if (cell.data(Qt::AccessibleDescriptionRole).isValid())
         name += QStringLiteral(", неверный год");
-    if (cell == placedCell_)
+    if (cell == placedCell_) {
         name = QStringLiteral("%1, строка %2: %3")
                    .arg(model_->headerData(cell.column(), Qt::Horizontal, Qt::DisplayRole).toString())
                    .arg(cell.row() + 1)
                    .arg(name);
+        if (!notice_.isEmpty())
+            name = notice_ + QStringLiteral(". ") + name;
+    }
     return name;
 }
 
@@ -452,6 +595,7 @@ void BookTable::followChange(const std::function<void()>& command)
     }
     followingChange_ = true;
     firstChange_.reset();
+    notice_.clear();
     const QPersistentModelIndex before = currentIndex();
     {
         const auto done = qScopeGuard([this] { followingChange_ = false; });

@@ -36,8 +36,11 @@ public:
     // Rows of the table, the header row included; at least 1.
     [[nodiscard]] int RowCount() const;
     // Sets the rows, the header row included, as one undo step: 0 or less means 1, and the rows of
-    // the texts dropped stay in the store for when the table grows back.
-    void setRowCount(int rows);
+    // the texts dropped stay in the store for when the table grows back. Tells whether they changed.
+    bool setRowCount(int rows);
+    // Takes the keyboard focus to the first cell of the last row, as after Add row and Delete row by
+    // their buttons; with no data row, leaves the focus where it is.
+    void focusLastRow();
 
     // While frozen, nothing changes the table: its commands, edits and undo are refused.
     void setFrozen(bool frozen);
@@ -50,11 +53,18 @@ public:
     void clear();
     void insertRow();
     void removeRows();
+    // The current cell goes to the next or previous year that the last Show rejected, round the table.
+    void nextMarkedYear();
+    void previousMarkedYear();
+    // Takes the keyboard focus to a cell.
+    void focusCell(int dataRow, int column);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -76,6 +86,13 @@ private:
     [[nodiscard]] QRect selectedBlock() const;
     // Moves the focus to the next or previous control of the window, out of the table.
     void leave(bool forward);
+    // Tab in the last cell: a row is added, as Add row adds one, and its first cell is current.
+    void addRowByTab();
+    [[nodiscard]] bool atLastCell() const;
+    [[nodiscard]] bool atFirstCell() const;
+    void goToMarkedYear(bool forward);
+    // What the next announcement of the current cell says first, once: what a removal did.
+    void noteRemoval(const QString& notice) { notice_ = notice; }
     void clearCells(const QString& stepName);
     void cellEdited(const QModelIndex& index, const QString& before, const QString& markBefore);
     void updateActions();
@@ -93,6 +110,7 @@ private:
     // While a command runs: the first cell it changed; column -1 for a whole row.
     bool followingChange_ = false;
     std::optional<QPoint> firstChange_;
-    // The cell named with its place, as spokenName says.
+    // The cell named with its place, as spokenName says, and what is said before it once.
     QPersistentModelIndex placedCell_;
+    QString notice_;
 };

@@ -262,6 +262,16 @@ void BookTableModel::clearMarks()
             YearColumn);
 }
 
+int BookTableModel::markedYearFrom(int row, bool forward) const
+{
+    for (int step = 1; step <= dataRows_; ++step) {
+        const int at = ((forward ? row + step : row - step) % dataRows_ + dataRows_) % dataRows_;
+        if (marks_[static_cast<std::size_t>(at)] != 0)
+            return at;
+    }
+    return -1;
+}
+
 QString BookTableModel::yearMark(int dataRow) const
 {
     if (dataRow < 0 || dataRow >= dataRows_ || marks_[static_cast<std::size_t>(dataRow)] == 0)

@@ -84,6 +84,9 @@ public:
     // The mark a year rejected with `message` gets, as a block keeps it; 0 for no known message.
     [[nodiscard]] static std::uint8_t YearMarkOf(std::string_view message);
     void clearMarks();
+    // The first shown row after `row` (before it, going back) whose year is marked, round the table;
+    // -1 when none is.
+    [[nodiscard]] int markedYearFrom(int row, bool forward) const;
     [[nodiscard]] QString yearMark(int dataRow) const;
 
     // What assistive technology calls a cell is the view's to say: the model hands the question on.
