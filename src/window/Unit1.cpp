@@ -305,6 +305,14 @@ void TForm1::tellOutcome()
                                       : QStringLiteral("; найдено книг: %1").arg(listed);
     Button3->setAccessibleDescription(ShowDescription + shown);
     Edit1->setOutcome(shown);
+    // The same outcome as before changes no description: it is told changed all the same, so that
+    // every Show is heard.
+    for (QWidget* asked : {static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1)}) {
+        if (asked->hasFocus()) {
+            QAccessibleEvent described(asked, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&described);
+        }
+    }
 }
 
 int TForm1::RowCount() const

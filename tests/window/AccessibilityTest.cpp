@@ -166,12 +166,16 @@ private slots:
         press(Qt::Key_F2);
         press(Qt::Key_End);
         typeText("!");
+        // The table first, then the cell, which a reader would not read again otherwise: it was in the
+        // cell's editor.
         press(Qt::Key_Return);
-        QCOMPARE(lastFocus(), QStringLiteral("Название, строка 3: Чевенгур!"));
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Название, строка 3: Чевенгур!"));
         press(Qt::Key_F2);
         typeText("x");
+        Events().clear();
         press(Qt::Key_Escape);
-        QCOMPARE(lastFocus(), QStringLiteral("Название, строка 3: Чевенгур!"));
+        QCOMPARE(lastFocus(), QStringLiteral("Книги"));
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Название, строка 3: Чевенгур!"));
 
         // Shift+Tab back into the table from the control after it.
         press(Qt::Key_Tab, Qt::ControlModifier);
@@ -412,6 +416,184 @@ private slots:
         // ... and the focus is on the now last row's first cell.
         QCOMPARE(QApplication::focusWidget(), &table());
         QCOMPARE(table().currentIndex(), model().index(1, 0));
+    }
+
+    // Add row and Delete row take the focus to the first cell of the new, or now last, row, by key
+    // as by click, and say it there; Delete row says what it did first.
+    void rowButtonsTakeTheFocusToTheRowTheyChanged_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("by key") << true;
+        QTest::newRow("by click") << false;
+    }
+    void rowButtonsTakeTheFocusToTheRowTheyChanged()
+    {
+        QFETCH(bool, byKey);
+        fillThreeBooks();
+        focusTableAt(2, 1);
+        const auto pressButton = [&](QPushButton* button) {
+            if (byKey) {
+                button->setFocus();
+                press(Qt::Key_Space);
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
+        pressButton(form->Button1);
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(3, 0));
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Название, строка 4: пусто"));
+        // What is typed next goes into the new row.
+        typeText(QStringLiteral("Дар"));
+        press(Qt::Key_Return);
+        QCOMPARE(cell(0, 3), QStringLiteral("Дар"));
+
+        pressButton(form->Button2);
+        pressButton(form->Button2);
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(1, 0));
+        QTRY_COMPARE(
+            lastFocus(),
+            QStringLiteral("Нижняя строка удалена, строк: 2. Название, строка 2: Пикник на обочине"));
+    }
+
+    // Tab in the last cell adds a row as Add row does, one undo step, and goes to its first cell,
+    // from an open editor too; Shift+Tab in the first cell stays there.
+    void tabInTheLastCellAddsARow()
+    {
+        fillThreeBooks();
+        focusTableAt(3, 2);
+        press(Qt::Key_Tab);
+        QCOMPARE(form->RowCount(), 5);
+        QCOMPARE(table().currentIndex(), model().index(3, 0));
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Название, строка 4: пусто"));
+        typeText(QStringLiteral("Дар"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Азбука"));
+        press(Qt::Key_Tab); // ends the edit in the last cell: a row again
+        QCOMPARE(form->RowCount(), 6);
+        QCOMPARE(table().currentIndex(), model().index(4, 0));
+        QCOMPARE(cell(0, 3), QStringLiteral("Дар"));
+        QCOMPARE(cell(3, 3), QStringLiteral("Азбука"));
+        // Undo takes back the row alone, then the edit before it.
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->RowCount(), 5);
+        QCOMPARE(cell(3, 3), QStringLiteral("Азбука"));
+
+        // At the limit, Tab says so and adds nothing.
+        table().setRowLimit(4);
+        table().setCurrentIndex(model().index(3, 3));
+        press(Qt::Key_Tab);
+        QCOMPARE(form->RowCount(), 5);
+        QCOMPARE(messages.size(), 1);
+
+        table().setCurrentIndex(model().index(0, 0));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(0, 0));
+    }
+
+    // After a Show, the focus goes to the first wrong entry: a rejected year cell, else the years
+    // field; F8 and Shift+F8 go from one rejected year to the next and back, round the table.
+    void aShowTakesTheFocusToTheFirstWrongEntry()
+    {
+        fillThreeBooks();
+        setCell(2, 0, "19x6");
+        setCell(2, 2, "");
+        form->Button3->setFocus();
+        show("99");
+        QCOMPARE(QApplication::focusWidget(), &table());
+        QCOMPARE(table().currentIndex(), model().index(0, 2));
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Год издания, строка 1: 19x6, неверный год"));
+        press(Qt::Key_F8);
+        QCOMPARE(table().currentIndex(), model().index(2, 2));
+        QCOMPARE(lastFocus(), QStringLiteral("Год издания, строка 3: пусто, неверный год"));
+        press(Qt::Key_F8);
+        QCOMPARE(table().currentIndex(), model().index(0, 2));
+        press(Qt::Key_F8, Qt::ShiftModifier);
+        QCOMPARE(table().currentIndex(), model().index(2, 2));
+
+        // Only the years field wrong: the focus goes there.
+        setCell(2, 0, "1966");
+        setCell(2, 2, "1988");
+        form->Button3->setFocus();
+        show("1");
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        // All right: the focus stays where Show was asked.
+        form->Button3->setFocus();
+        show("99");
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+    }
+
+    // A Show tells how many titles it listed without moving the focus: in the result list's name and
+    // in the description of the control that asked for it, whose change a screen reader reads.
+    void aShowTellsItsOutcome()
+    {
+        fillThreeBooks();
+        form->Button3->setFocus();
+        Events().clear();
+        show("99");
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Label1)->text(QAccessible::Name),
+                 QStringLiteral("Результат: 3"));
+        const auto described = [](const QString& className) {
+            for (const Heard& event : std::as_const(Events()))
+                if (event.type == QAccessible::DescriptionChanged && event.className == className)
+                    return event.description;
+            return QString();
+        };
+        QCOMPARE(described(QStringLiteral("CommandButton")),
+                 QStringLiteral("Показать книги, изданные за последние N лет; найдено книг: 3"));
+        Events().clear();
+        show("00");
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Label1)->text(QAccessible::Name),
+                 QStringLiteral("Результат: 0"));
+        QCOMPARE(described(QStringLiteral("CommandButton")),
+                 QStringLiteral("Показать книги, изданные за последние N лет; ничего не найдено"));
+    }
+
+    // Nothing the table hands assistive technology is a child it then does not know: no warning
+    // while cells are edited, rows come and go and the scroll bars appear.
+    void theTableWarnsOfNoUnknownChild()
+    {
+        static QStringList warnings;
+        warnings.clear();
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QLatin1String("QAccessible")))
+                    warnings.append(text);
+                previous(type, context, text);
+            });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        // Every widget inside the table, asked where it is among its parent's children.
+        const auto askEveryPart = [this] {
+            for (QWidget* widget : table().findChildren<QWidget*>()) {
+                QAccessibleInterface* part = QAccessible::queryAccessibleInterface(widget);
+                if (part != nullptr && part->parent() != nullptr)
+                    part->parent()->indexOfChild(part);
+            }
+        };
+        fillThreeBooks();
+        focusTableAt(0, 2);
+        typeText(QStringLiteral("Книга"));
+        QVERIFY(editing());
+        // The editor is an editable text in the cell it edits, inside the table.
+        QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QCOMPARE(editor->role(), QAccessible::EditableText);
+        QCOMPARE(editor->text(QAccessible::Value), QStringLiteral("Книга"));
+        QVERIFY(editor->textInterface() != nullptr && editor->editableTextInterface() != nullptr);
+        QCOMPARE(editor->parent()->role(), QAccessible::Cell);
+        QCOMPARE(editor->parent()->parent()->object(), &table());
+        askEveryPart();
+        press(Qt::Key_Tab);
+        for (int row = 0; row < 30; ++row)
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        askEveryPart();
+        QCOMPARE(warnings, QStringList());
     }
 
     void theFrozenYearsFieldRefusesTextFromAssistiveTechnology()

@@ -77,7 +77,8 @@ BookTable::BookTable(QWidget* parent)
     : QTableView(parent), model_(new BookTableModel(this)),
       undoStack_([this] { return model_->storedBytes(); })
 {
-    static const bool partsBesideTheTable = (QAccessible::installFactory(AccessibleTablePart), true);
+    static const bool partsBesideTheTable = (QAccessible::installFactory(AccessibleTablePart),
+                                             QAccessible::installFactory(AccessibleCellEditor), true);
     Q_UNUSED(partsBesideTheTable);
     setModel(model_);
     model_->setSpokenNames([this](const QModelIndex& cell) { return spokenName(cell); });
@@ -513,7 +514,10 @@ void BookTable::focusInEvent(QFocusEvent* event)
                 return;
             if (!currentIndex().isValid() && model_->rowCount() > 0)
                 selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
-            announceCell(currentIndex(), true);
+            if (std::exchange(closingEditor_, false))
+                tellFocusAgain();
+            else
+                announceCell(currentIndex(), true);
         },
         Qt::QueuedConnection);
 }
@@ -534,7 +538,12 @@ void BookTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     // then read; typing or F2 edits it. An editor opened by Tab came up amid the focus changes of closing
     // the one before, and a screen reader took it for the editor it already knew and said nothing.
     if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        // The editor is inside the cell for a screen reader, which does not read the cell again when
+        // the focus comes back to it from there.
+        closingEditor_ = true;
         QTableView::closeEditor(editor, hint);
+        if (!hasFocus())
+            closingEditor_ = false;
         return;
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -587,6 +596,21 @@ QString BookTable::spokenName(const QModelIndex& cell) const
     return name;
 }
 
+void BookTable::tellFocusAgain()
+{
+    if (!QAccessible::isActive())
+        return;
+    // A screen reader does not read again the cell it is on, whatever changed in it: the focus is told
+    // to be on the table, which it is, and then on the cell. Orca drops a focus event that another
+    // follows within its own round of events, so the cell's comes a little later.
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+    QTimer::singleShot(SecondFocusDelay, this, [this] {
+        if (hasFocus())
+            announceCell(currentIndex(), true);
+    });
+}
+
 void BookTable::followChange(const std::function<void()>& command)
 {
     if (followingChange_) {
@@ -614,15 +638,7 @@ void BookTable::followChange(const std::function<void()>& command)
             announceCell(cell, true);
             return;
         }
-        // A screen reader does not read again the cell it is on, whatever changed in it: the focus is
-        // told to be on the table, which it is, and then on the cell. Orca drops a focus event that
-        // another follows within its own round of events, so the cell's comes a little later.
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-        QTimer::singleShot(SecondFocusDelay, this, [this] {
-            if (hasFocus())
-                announceCell(currentIndex(), true);
-        });
+        tellFocusAgain();
         return;
     }
     const auto keep = selectionModel()->isSelected(cell) ? QItemSelectionModel::NoUpdate

@@ -78,6 +78,9 @@ private:
     [[nodiscard]] QString spokenName(const QModelIndex& cell) const;
     // Tells assistive technology that the focus is on `cell`, named with its column and row or not.
     void announceCell(const QModelIndex& cell, bool withPlace);
+    // Tells assistive technology that the focus is on the table, then on its current cell, which a
+    // screen reader then reads even when it was there already.
+    void tellFocusAgain();
     // Runs a command so that the current cell goes to the first cell it changed, where its new text is read.
     void followChange(const std::function<void()>& command);
     void noteChange(int row, int column);
@@ -109,6 +112,7 @@ private:
     std::function<void(const QString&)> showMessage_;
     // While a command runs: the first cell it changed; column -1 for a whole row.
     bool followingChange_ = false;
+    bool closingEditor_ = false; // an edit ends and gives the table the focus back
     std::optional<QPoint> firstChange_;
     // The cell named with its place, as spokenName says, and what is said before it once.
     QPersistentModelIndex placedCell_;

@@ -5,6 +5,8 @@
 #include "window/text/Utf8.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,7 +55,123 @@ private:
     QLineEdit* editor_;
 };
 
+// An open cell editor as an editable text whose parent is its cell.
+class CellEditorAccessible final : public QAccessibleWidget,
+                                   public QAccessibleTextInterface,
+                                   public QAccessibleEditableTextInterface {
+public:
+    explicit CellEditorAccessible(QLineEdit* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {}
+
+    [[nodiscard]] QAccessibleInterface* parent() const override
+    {
+        const auto cell = editor()->property(EditedCell).value<QPersistentModelIndex>();
+        auto* view = qobject_cast<QAbstractItemView*>(editor()->parentWidget()->parentWidget());
+        QAccessibleInterface* table = view != nullptr ? QAccessible::queryAccessibleInterface(view) : nullptr;
+        if (cell.isValid() && table != nullptr && table->tableInterface() != nullptr)
+            if (QAccessibleInterface* item = table->tableInterface()->cellAt(cell.row(), cell.column()))
+                return item;
+        return QAccessibleWidget::parent();
+    }
+    [[nodiscard]] QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return editor()->text();
+        return QAccessibleWidget::text(t);
+    }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !editor()->isReadOnly();
+        state.readOnly = editor()->isReadOnly();
+        state.selectableText = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text, its cursor and selection, as the line edit has them.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && editor()->hasSelectedText()) {
+            *startOffset = editor()->selectionStart();
+            *endOffset = *startOffset + static_cast<int>(editor()->selectedText().size());
+        }
+    }
+    [[nodiscard]] int selectionCount() const override { return editor()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            editor()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            editor()->setSelection(startOffset, endOffset - startOffset);
+    }
+    [[nodiscard]] int cursorPosition() const override { return editor()->cursorPosition(); }
+    void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
+    [[nodiscard]] QString text(int startOffset, int endOffset) const override
+    {
+        return editor()->text().mid(startOffset, endOffset - startOffset);
+    }
+    [[nodiscard]] int characterCount() const override { return static_cast<int>(editor()->text().size()); }
+    [[nodiscard]] QRect characterRect(int offset) const override
+    {
+        // Where the character lies in the unscrolled text: a long text scrolled sideways is a rare case.
+        const QFontMetrics metrics = editor()->fontMetrics();
+        const QRect room = editor()->contentsRect();
+        const QRect local(room.x() + metrics.horizontalAdvance(editor()->text().left(offset)), room.y(),
+                          metrics.horizontalAdvance(editor()->text().mid(offset, 1)), room.height());
+        return QRect(editor()->mapToGlobal(local.topLeft()), local.size());
+    }
+    [[nodiscard]] int offsetAtPoint(const QPoint& point) const override
+    {
+        return editor()->cursorPositionAt(editor()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int endIndex) override { editor()->setCursorPosition(endIndex); }
+    [[nodiscard]] QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    // Changes as if typed, so that the cell stores them as every keystroke.
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        if (editor()->isReadOnly())
+            return;
+        editor()->setSelection(startOffset, endOffset - startOffset);
+        editor()->insert(text);
+    }
+
+private:
+    [[nodiscard]] QLineEdit* editor() const { return static_cast<QLineEdit*>(widget()); }
+};
+
 } // namespace
+
+QAccessibleInterface* AccessibleCellEditor(const QString&, QObject* object)
+{
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    QWidget* viewport = editor != nullptr ? editor->parentWidget() : nullptr;
+    QWidget* view = viewport != nullptr ? viewport->parentWidget() : nullptr;
+    auto* table = qobject_cast<QAbstractItemView*>(view);
+    if (table == nullptr || table->viewport() != viewport ||
+        qobject_cast<CellDelegate*>(table->itemDelegate()) == nullptr)
+        return nullptr;
+    return new CellEditorAccessible(editor);
+}
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const

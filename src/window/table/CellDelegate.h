@@ -3,7 +3,13 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+class QAccessibleInterface;
 class QLineEdit;
+
+// What assistive technology is told of an open cell editor: an editable text inside the cell it
+// edits, so that it is in the table, though its widget lies in the view's viewport, which is none of
+// the table's accessible children. For QAccessible::installFactory.
+QAccessibleInterface* AccessibleCellEditor(const QString& className, QObject* object);
 
 // Edits a book cell in place and stores every change in the cell at once, so that whatever is on
 // screen is what the book logic reads, even while the cell is still being edited. Escape gives the
