@@ -17,8 +17,11 @@ test:
 	cmake --build --preset default
 	ctest --preset default
 
-# The tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the book logic's, whose long loads
-# run on several threads, under ThreadSanitizer.
+# The tests under AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer those that
+# run work on several threads: the book logic's, the pasted text's reading, and the window's own
+# (ThreadedPathsTest), which crosses each size from which the window shares work among threads. Qt is
+# not built for ThreadSanitizer: what it reports of Qt's own threads is suppressed
+# (tests/window/qt-threads.supp).
 sanitize:
 	@tools/install-packages run test
 	cmake --preset sanitize

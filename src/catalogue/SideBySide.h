@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -55,17 +55,9 @@ public:
     }
 
     // Runs `part(p)` for each p of `parts` on this thread and the kept ones, which take the parts in
-    // turn, and returns once all are done; false, with nothing run, while the helpers are busy (work
-    // shared out from within work shared out, or from another thread).
-    bool run(std::size_t parts, const Part& part)
+    // turn, and returns once all are done. One caller at a time: ForEachPart sees to it.
+    void run(std::size_t parts, const Part& part)
     {
-        bool idle = false;
-        if (!busy_.compare_exchange_strong(idle, true))
-            return false;
-        struct Done {
-            std::atomic<bool>& busy;
-            ~Done() { busy.store(false); }
-        } done{busy_};
         {
             const std::lock_guard lock(state_);
             part_ = &part;
@@ -82,7 +74,6 @@ public:
         // A helper that wakes from now on finds nothing to do.
         part_ = nullptr;
         parts_ = 0;
-        return true;
     }
 
 private:
@@ -131,7 +122,6 @@ private:
     }
 
     std::vector<std::thread> threads_;
-    std::atomic<bool> busy_{false}; // while someone shares out work
     std::mutex state_;
     std::condition_variable wake_, finished_;
     const Part* part_ = nullptr;
@@ -141,6 +131,9 @@ private:
     std::size_t working_ = 0;
     bool stopping_ = false;
 };
+
+// Set while work is shared out.
+inline std::atomic<bool> Sharing{false};
 
 } // namespace detail
 
@@ -152,11 +145,23 @@ inline void StartSideBySideThreads()
     detail::Helpers::Shared();
 }
 
-// Runs `work(p)` for each part p of `parts`, on this thread and the threads kept for it (or, while
-// those are busy, on threads of its own; here too when no thread is to be had), and returns once all
-// are done. What a part throws is thrown again here once every part has ended: the first one caught.
+// Runs `work(p)` for each part p of `parts`, on this thread and the threads kept for it (on this
+// thread alone when none is to be had), and returns once all are done. What a part throws is thrown
+// again here once every part has ended: the first one caught.
+//
+// Work is shared out once at a time, and never from within a part. The parts read what the thread that
+// shares them out owns, the book table's texts among them, whose counts are not atomic; that is safe
+// only because that thread waits for them and nothing else runs meanwhile. Work shared out while other
+// work is, from within a part or from another thread, is refused: none of it runs, and
+// std::logic_error is thrown.
 template <class Work> void ForEachPart(std::size_t parts, const Work& work)
 {
+    bool idle = false;
+    if (!detail::Sharing.compare_exchange_strong(idle, true))
+        throw std::logic_error("work shared out while other work is");
+    struct Done {
+        ~Done() { detail::Sharing.store(false); }
+    } done;
     std::exception_ptr failed;
     std::mutex failing;
     const auto run = [&](std::size_t p) noexcept {
@@ -171,22 +176,10 @@ template <class Work> void ForEachPart(std::size_t parts, const Work& work)
     using Run = decltype(run);
     const detail::Helpers::Part part{
         [](const void* context, std::size_t p) { (*static_cast<const Run*>(context))(p); }, &run};
-    if (parts < 2 || !detail::Helpers::Shared().run(parts, part)) {
-        std::vector<std::thread> helpers;
-        try {
-            helpers.reserve(parts);
-            for (std::size_t p = 1; p < parts; ++p)
-                helpers.emplace_back(std::cref(run), p);
-        } catch (...) {
-            // No thread to spare: this thread does the parts that have none.
-        }
-        if (parts > 0)
-            run(std::size_t{0});
-        for (std::size_t p = helpers.size() + 1; p < parts; ++p)
-            run(p);
-        for (std::thread& helper : helpers)
-            helper.join();
-    }
+    if (parts == 1)
+        run(0);
+    else if (parts > 1)
+        detail::Helpers::Shared().run(parts, part);
     if (failed)
         std::rethrow_exception(failed);
 }

@@ -305,12 +305,12 @@ void TForm1::tellOutcome()
                                       : QStringLiteral("; найдено книг: %1").arg(listed);
     Button3->setAccessibleDescription(ShowDescription + shown);
     Edit1->setOutcome(shown);
-    // The same outcome as before changes no description: it is told changed all the same, so that
-    // every Show is heard.
+    // A screen reader reads no change of a description: the control that has the focus is told to
+    // have it again, and is read with its new description.
     for (QWidget* asked : {static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1)}) {
         if (asked->hasFocus()) {
-            QAccessibleEvent described(asked, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&described);
+            QAccessibleEvent focus(asked, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
         }
     }
 }

@@ -14,24 +14,18 @@
 namespace catalogue {
 namespace {
 
-// Every part runs once, whether the kept threads take it or, while they are busy with the work that
-// shares out more work, threads of its own; a failure comes back once every part has ended, and the
-// kept threads take work again after it.
-TEST(ForEachPartTest, RunsEachPartOnceNestedOrNotAndPassesTheFirstFailureBack)
+// Every part runs once, whichever thread takes it; a failure comes back once every part has ended,
+// and the kept threads take work again after it.
+TEST(ForEachPartTest, RunsEachPartOnceAndPassesTheFirstFailureBack)
 {
-    constexpr std::size_t Outer = 6, Inner = 5;
     for (int round = 0; round < 3; ++round) {
-        std::array<std::atomic<int>, 20> runs{};
-        ForEachPart(runs.size(), [&](std::size_t p) { ++runs[p]; });
-        for (std::size_t p = 0; p < runs.size(); ++p)
-            EXPECT_EQ(runs[p].load(), 1) << "part " << p << ", round " << round;
-
-        std::array<std::atomic<int>, Outer * Inner> nested{};
-        ForEachPart(Outer, [&](std::size_t outer) {
-            ForEachPart(Inner, [&](std::size_t inner) { ++nested[outer * Inner + inner]; });
-        });
-        for (std::size_t p = 0; p < nested.size(); ++p)
-            EXPECT_EQ(nested[p].load(), 1) << "nested part " << p << ", round " << round;
+        for (const std::size_t parts : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{20}}) {
+            std::array<std::atomic<int>, 20> runs{};
+            ForEachPart(parts, [&](std::size_t p) { ++runs.at(p); });
+            for (std::size_t p = 0; p < runs.size(); ++p)
+                EXPECT_EQ(runs[p].load(), p < parts ? 1 : 0)
+                    << "part " << p << " of " << parts << ", round " << round;
+        }
 
         std::atomic<int> ended{0};
         try {
@@ -49,10 +43,58 @@ TEST(ForEachPartTest, RunsEachPartOnceNestedOrNotAndPassesTheFirstFailureBack)
     }
 }
 
+// Work shared out while other work is, from within one of its parts (run on this thread or a kept one)
+// or from another thread, is refused with none of it run: the parts read what the sharing thread owns
+// only while nothing else runs. The work it was refused in goes on; work shared out afterwards, from
+// either thread, runs.
+TEST(ForEachPartTest, RefusesWorkSharedOutWhileOtherWorkIs)
+{
+    for (const std::size_t parts : {std::size_t{1}, std::size_t{6}}) {
+        std::array<std::atomic<int>, 6> runs{}, refusals{};
+        std::atomic<int> nestedRuns{0};
+        ForEachPart(parts, [&](std::size_t p) {
+            ++runs.at(p);
+            try {
+                ForEachPart(3, [&](std::size_t) { ++nestedRuns; });
+            } catch (const std::logic_error&) {
+                ++refusals.at(p);
+            }
+        });
+        for (std::size_t p = 0; p < parts; ++p) {
+            EXPECT_EQ(runs[p].load(), 1) << "part " << p << " of " << parts;
+            EXPECT_EQ(refusals[p].load(), 1) << "part " << p << " of " << parts;
+        }
+        EXPECT_EQ(nestedRuns.load(), 0);
+        // Not caught in the part, the refusal comes back as any failure does.
+        EXPECT_THROW(ForEachPart(parts, [](std::size_t) { ForEachPart(2, [](std::size_t) {}); }),
+                     std::logic_error);
+    }
+
+    // Another thread tries while the first part here waits for it to have tried.
+    bool refusedThere = false;
+    std::atomic<int> runsThere{0};
+    ForEachPart(4, [&](std::size_t p) {
+        if (p == 0)
+            std::thread([&] {
+                try {
+                    ForEachPart(4, [&](std::size_t) { ++runsThere; });
+                } catch (const std::logic_error&) {
+                    refusedThere = true;
+                }
+            }).join();
+    });
+    EXPECT_TRUE(refusedThere);
+    EXPECT_EQ(runsThere.load(), 0);
+
+    std::atomic<int> runsAfter{0};
+    std::thread([&] { ForEachPart(4, [&](std::size_t) { ++runsAfter; }); }).join();
+    ForEachPart(4, [&](std::size_t) { ++runsAfter; });
+    EXPECT_EQ(runsAfter.load(), 8);
+}
+
 // Each part on a thread of its own at once (they meet before going on), those off the asking thread
-// ending well after its own: ForEachPart returns only once they have. Two threads sharing out work at
-// the same moment each get all their parts done.
-TEST(ForEachPartTest, WaitsForPartsOnOtherThreadsAndServesTwoAskersAtOnce)
+// ending well after its own: ForEachPart returns only once they have.
+TEST(ForEachPartTest, WaitsForPartsOnOtherThreads)
 {
     const std::size_t parts = SideBySideThreads();
     if (parts < 2)
@@ -69,19 +111,6 @@ TEST(ForEachPartTest, WaitsForPartsOnOtherThreadsAndServesTwoAskersAtOnce)
         });
         EXPECT_EQ(done, std::vector<int>(parts, 1)) << "round " << round;
     }
-
-    std::array<std::array<std::atomic<int>, 16>, 2> runs{};
-    std::vector<std::thread> askers;
-    for (std::size_t asker = 0; asker < runs.size(); ++asker)
-        askers.emplace_back([&runs, asker] {
-            for (int round = 0; round < 50; ++round)
-                ForEachPart(runs[asker].size(), [&](std::size_t p) { ++runs[asker][p]; });
-        });
-    for (std::thread& asker : askers)
-        asker.join();
-    for (std::size_t asker = 0; asker < runs.size(); ++asker)
-        for (std::size_t p = 0; p < runs[asker].size(); ++p)
-            EXPECT_EQ(runs[asker][p].load(), 50) << "asker " << asker << ", part " << p;
 }
 
 } // namespace
