@@ -129,7 +129,7 @@ private:
     {
         for (std::size_t r = 0; r < lines.size(); ++r)
             for (int c = 0; c < BookTableModel::ColumnCount; ++c)
-                if (model().cellText(c, static_cast<int>(r)) !=
+                if (model().cellText(static_cast<int>(r), c) !=
                     (Cut(ragged, r) && c >= 2 ? std::string_view() : CellOf(lines[r], c)))
                     return static_cast<int>(r);
         return -1;
