@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -305,12 +306,19 @@ void TForm1::tellOutcome()
                                       : QStringLiteral("; найдено книг: %1").arg(listed);
     Button3->setAccessibleDescription(ShowDescription + shown);
     Edit1->setOutcome(shown);
-    // A screen reader reads no change of a description: the control that has the focus is told to
-    // have it again, and is read with its new description.
+    // A screen reader reads no change of a description, nor the focus told again where it is: the
+    // focus is told to be on the panel, then back on the control that has it, read with its new
+    // description. Orca drops a focus event that another follows within its own round of events.
     for (QWidget* asked : {static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1)}) {
-        if (asked->hasFocus()) {
-            QAccessibleEvent focus(asked, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
+        if (asked->hasFocus() && QAccessible::isActive()) {
+            QAccessibleEvent away(Panel1, QAccessible::Focus);
+            QAccessible::updateAccessibility(&away);
+            QTimer::singleShot(std::chrono::milliseconds(150), asked, [asked] {
+                if (asked->hasFocus()) {
+                    QAccessibleEvent back(asked, QAccessible::Focus);
+                    QAccessible::updateAccessibility(&back);
+                }
+            });
         }
     }
 }

@@ -546,6 +546,9 @@ private slots:
         };
         QCOMPARE(described(QStringLiteral("CommandButton")),
                  QStringLiteral("Показать книги, изданные за последние N лет; найдено книг: 3"));
+        // A reader reads no change of a description: the focus is told away and back, to be read again.
+        QTRY_COMPARE(lastFocus(), QStringLiteral("Button3"));
+        QVERIFY(focusEvents().startsWith(QStringLiteral("Показ книг")));
         Events().clear();
         show("00");
         QCOMPARE(QAccessible::queryAccessibleInterface(form->Label1)->text(QAccessible::Name),

@@ -505,6 +505,10 @@ void BookTable::focusOutEvent(QFocusEvent* event)
 void BookTable::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    // A window given the focus back (a message box closed) is read by a screen reader first, which
+    // may drop a cell told at the same moment.
+    if (event->reason() == Qt::ActiveWindowFocusReason)
+        readAgainOnFocus_ = true;
     // The window tells assistive technology that the table has the focus only after this returns, and a
     // screen reader then reads the whole table; the current cell is told after that.
     QMetaObject::invokeMethod(
@@ -514,7 +518,7 @@ void BookTable::focusInEvent(QFocusEvent* event)
                 return;
             if (!currentIndex().isValid() && model_->rowCount() > 0)
                 selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
-            if (std::exchange(closingEditor_, false))
+            if (std::exchange(readAgainOnFocus_, false))
                 tellFocusAgain();
             else
                 announceCell(currentIndex(), true);
@@ -540,10 +544,10 @@ void BookTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
         // The editor is inside the cell for a screen reader, which does not read the cell again when
         // the focus comes back to it from there.
-        closingEditor_ = true;
+        readAgainOnFocus_ = true;
         QTableView::closeEditor(editor, hint);
         if (!hasFocus())
-            closingEditor_ = false;
+            readAgainOnFocus_ = false;
         return;
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -112,7 +112,8 @@ private:
     std::function<void(const QString&)> showMessage_;
     // While a command runs: the first cell it changed; column -1 for a whole row.
     bool followingChange_ = false;
-    bool closingEditor_ = false; // an edit ends and gives the table the focus back
+    // The focus comes back from the cell's editor or to the window: the table is told first.
+    bool readAgainOnFocus_ = false;
     std::optional<QPoint> firstChange_;
     // The cell named with its place, as spokenName says, and what is said before it once.
     QPersistentModelIndex placedCell_;
