@@ -2,9 +2,11 @@
 
 #include <QMimeData>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -93,6 +95,129 @@ private slots:
     void cleanup()
     {
         closeWindow();
+    }
+
+    // More changes than the history keeps: exactly the newest StepLimit can be undone, in order, the
+    // table then as it was before the oldest of them; redo brings every one back.
+    void atMostTheStepLimitIsUndone_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::newRow("one below the limit") << UndoHistory::StepLimit - 1;
+        QTest::newRow("exactly the limit") << UndoHistory::StepLimit;
+        QTest::newRow("one past the limit") << UndoHistory::StepLimit + 1;
+        QTest::newRow("well past the limit") << UndoHistory::StepLimit + 37;
+    }
+    void atMostTheStepLimitIsUndone()
+    {
+        QFETCH(int, changes);
+        // Change k pastes a text of its own into column k % 4 of the first row: the row after each
+        // change tells them all apart.
+        const auto text = [](int change) { return QStringLiteral("правка %1").arg(change); };
+        std::vector<QStringList> states{rowTexts(0)};
+        for (int change = 0; change < changes; ++change) {
+            QStringList row = states.back();
+            row[change % BookTableModel::ColumnCount] = text(change);
+            states.push_back(row);
+            pasteAt(change % BookTableModel::ColumnCount, 0, text(change));
+            QCOMPARE(rowTexts(0), row);
+        }
+        const int undoable = std::min(changes, UndoHistory::StepLimit);
+        QCOMPARE(history().count(), undoable);
+        table().setFocus();
+        for (int undone = 1; undone <= undoable; ++undone) {
+            QVERIFY(history().canUndo());
+            press(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(rowTexts(0), states[static_cast<std::size_t>(changes - undone)]);
+        }
+        // Nothing older is left to undo.
+        QVERIFY(!history().canUndo());
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowTexts(0), states[static_cast<std::size_t>(changes - undoable)]);
+        for (int redone = 0; redone < undoable; ++redone)
+            press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowTexts(0), states.back());
+        QVERIFY(!history().canRedo());
+    }
+
+    // One change whose step alone is over the budget is kept, the only one: it can be undone and
+    // redone; the next change forgets it.
+    void aStepOverTheBudgetAloneIsKept()
+    {
+        constexpr std::size_t budget = 4096;
+        history().setMinimumBudget(budget);
+        const QString large(3000, QChar(u'Ж')); // 6000 bytes of UTF-8
+        fill({{large, "", "", ""}, {"", "", "", ""}});
+        history().clear();
+        // Small changes first, in the last row and off the diagonal.
+        pasteAt(1, 1, QStringLiteral("автор"));
+        pasteAt(3, 1, QStringLiteral("издатель"));
+        QCOMPARE(history().count(), 2);
+        // Writing over the large cell: the step keeps its 6000 bytes, the table is small again.
+        pasteAt(0, 0, QStringLiteral("коротко"));
+        QVERIFY(history().budget() == budget);
+        QVERIFY(history().bytes() > budget);
+        QCOMPARE(history().count(), 1);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowTexts(0), (QStringList{large, "", "", ""}));
+        QCOMPARE(rowTexts(1), (QStringList{"", "автор", "", "издатель"}));
+        // The small changes before it are gone: undo changes nothing more.
+        QVERIFY(!history().canUndo());
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowTexts(1), (QStringList{"", "автор", "", "издатель"}));
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowTexts(0), (QStringList{"коротко", "", "", ""}));
+
+        // The next change is the newest: the large step is the one forgotten.
+        pasteAt(2, 1, QStringLiteral("1967"));
+        QCOMPARE(history().count(), 1);
+        QVERIFY(history().bytes() <= budget);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowTexts(1), (QStringList{"", "автор", "", "издатель"}));
+        QCOMPARE(rowTexts(0), (QStringList{"коротко", "", "", ""}));
+        QVERIFY(!history().canUndo());
+    }
+
+    // The budget is the larger of the least one and the table's own texts: steps of equal size are
+    // kept while they fit in it, and the one that passes it forgets the oldest.
+    void theBudgetIsTheLargerOfTheLeastAndTheTable_data()
+    {
+        QTest::addColumn<bool>("tableLarger");
+        QTest::newRow("table larger than the least budget") << true;
+        QTest::newRow("table smaller than the least budget") << false;
+    }
+    void theBudgetIsTheLargerOfTheLeastAndTheTable()
+    {
+        QFETCH(bool, tableLarger);
+        constexpr int count = 200;
+        // Each change writes a text of the same length over the last row's publisher, so that the
+        // table keeps its size and every step keeps the same bytes.
+        const auto text = [](int change) { return QStringLiteral("изд %1").arg(change, 4, 10, QChar('0')); };
+        pasteAt(0, 0, rows(count, QStringLiteral("т")));
+        pasteAt(3, count - 1, text(0));
+        history().clear();
+        pasteAt(3, count - 1, text(1));
+        const std::size_t step = history().bytes();
+        const std::size_t tableBytes = model().storedBytes();
+        // The least budget, when it is the larger, is just as many steps: it is full, not passed.
+        const std::size_t least = tableLarger ? tableBytes / 4 : tableBytes * 2 / step * step;
+        history().setMinimumBudget(least);
+        const std::size_t budget = std::max(least, tableBytes);
+        QCOMPARE(history().budget(), budget);
+        const auto fit = static_cast<int>(budget / step);
+        QVERIFY(fit > 2 && fit < UndoHistory::StepLimit);
+        for (int change = 2; change <= fit; ++change) {
+            pasteAt(3, count - 1, text(change));
+            QCOMPARE(history().count(), change);
+        }
+        QCOMPARE(history().bytes(), static_cast<std::size_t>(fit) * step);
+        QCOMPARE(history().budget(), budget);
+        // One more passes the budget: the oldest goes, and as many are kept.
+        pasteAt(3, count - 1, text(fit + 1));
+        QCOMPARE(history().count(), fit);
+        QVERIFY(history().bytes() <= budget);
+        QCOMPARE(undoAll(), fit);
+        QCOMPARE(cell(3, count - 1), text(1));
+        QCOMPARE(cell(0, 0), rows(1, QStringLiteral("т")).section(QLatin1Char('\t'), 0, 0));
     }
 
     // Emptying the history gives back what it counted, within the C library's rounding: a text the
