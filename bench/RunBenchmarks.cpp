@@ -90,7 +90,9 @@ int main(int argc, char* argv[])
         {"paste-tabs", {100LL << 20}},
         {"paste-rows", {1'000'000}},
         {"undo-cell", {BookTableModel::MaxCellCharacters}},
+        {"undo-cell-emptied", {BookTableModel::MaxCellCharacters}},
         {"undo-rows", {100'000}},
+        {"undo-rows-emptied", {100'000}},
         {"long-cell", {BookTableModel::MaxCellCharacters}},
         {"keystroke", {BookTableModel::MaxCellCharacters}},
         {"convert", {100'000}},
@@ -126,9 +128,10 @@ int main(int argc, char* argv[])
                 // Sizes in bytes where the scenario's size is a text's; in rows where it is a table's.
                 if (name == "paste-breaks" || name == "paste-tabs")
                     row.size = Size(size, "");
-                if (name == "long-cell" || name == "keystroke" || name == "undo-cell")
+                if (name == "long-cell" || name == "keystroke" || name == "undo-cell" ||
+                    name == "undo-cell-emptied")
                     row.size = Size(size, "") + " characters";
-                if (name == "paste-rows" || name == "undo-rows")
+                if (name == "paste-rows" || name == "undo-rows" || name == "undo-rows-emptied")
                     row.size = Size(size, "ms");
                 allRight = allRight && row.right;
                 rows.push_back(row);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 
 double MedianMilliseconds(int runs, const std::function<void()>& work)
@@ -320,9 +321,30 @@ void Memory(long long rows)
            window.model().cellText(rows - 1, 0) == texts[static_cast<std::size_t>(rows - 1)][0] + "!");
 }
 
+// What the C library has handed out and not had back, from its heap and in blocks of their own.
+long long HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+// Empties the history: what emptying it freed, beside what it counted. Freed within the C library's
+// rounding of what was counted is a budget kept in memory, not only in the history's own count.
+void ReportEmptied(const std::string& work, long long size, UndoHistory& history, bool right)
+{
+    const double counted = Mebibytes(static_cast<long long>(history.bytes()));
+    const long long before = HeapInUse();
+    history.clear();
+    Report((work + ": history, freed when emptied").c_str(), size, "MiB", Mebibytes(before - HeapInUse()),
+           "what the history counted", counted, 1.01, right);
+}
+
 // The undo history after many pastes over the same cells, and after all of them are undone: its own
-// count of bytes beside its budget, and the process's memory beside the budget and the table.
-void UndoMemory(const char* work, long long size, const std::string& clipboard, int expectedRows)
+// count of bytes beside its budget, and the process's memory beside the budget and the table; then
+// what emptying it frees beside what it counted. `emptiedWhenDone` empties it after the pastes
+// instead, in a process of its own, and tells only that.
+void UndoMemory(const char* work, long long size, const std::string& clipboard, int expectedRows,
+                bool emptiedWhenDone = false)
 {
     Window window;
     UndoHistory& history = window.table().undoStack();
@@ -342,11 +364,16 @@ void UndoMemory(const char* work, long long size, const std::string& clipboard, 
                Mebibytes(StatusBytes("VmRSS") - start), "the budget and the table's texts", budget + table, 0,
                right);
     };
+    if (emptiedWhenDone) {
+        ReportEmptied(work, size, history, right);
+        return;
+    }
     report("");
     while (history.canUndo())
         window.table().undoStack().undo();
     window.settle();
     report(", all undone");
+    ReportEmptied(std::string(work) + ", all undone", size, history, right);
 } // A paste of text that the table cannot take whole: rejected past the row limit, or cut to the columns.
 void BoundedPaste(const char* work, const std::string& text, bool rejected)
 {
@@ -481,15 +508,16 @@ void RunScenario(const std::string& name, long long size, int& status)
         BoundedPaste("paste of tabs only", std::string(static_cast<std::size_t>(size), '\t'), false);
     else if (name == "paste-rows")
         BoundedPaste("paste of 10^6 rows", ClipboardText(MakeBookRows(static_cast<std::size_t>(size))), true);
-    else if (name == "undo-cell") {
+    else if (name == "undo-cell" || name == "undo-cell-emptied") {
         // The largest cell in bytes: every character three bytes long.
         std::string cell;
         for (long long i = 0; i < size; ++i)
             cell += "書";
-        UndoMemory("100 pastes of a full cell over one", size, cell, 1);
-    } else if (name == "undo-rows")
+        UndoMemory("100 pastes of a full cell over one", size, cell, 1, name == "undo-cell-emptied");
+    } else if (name == "undo-rows" || name == "undo-rows-emptied")
         UndoMemory("100 pastes of 10^5 rows over the same", size,
-                   ClipboardText(MakeBookRows(static_cast<std::size_t>(size))), static_cast<int>(size));
+                   ClipboardText(MakeBookRows(static_cast<std::size_t>(size))), static_cast<int>(size),
+                   name == "undo-rows-emptied");
     else if (name == "long-cell")
         LongCell(size);
     else if (name == "keystroke")

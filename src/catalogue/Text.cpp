@@ -5,7 +5,7 @@ namespace catalogue {
 void Text::Free(Block* block) noexcept
 {
     block->~Block();
-    ::operator delete(block);
+    std::free(block);
 }
 
 } // namespace catalogue

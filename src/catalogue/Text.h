@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -35,15 +36,12 @@ public:
         });
     }
     // A text of at most `capacity` bytes in one allocation: `fill(char* out)` writes them and returns how
-    // many it wrote; the rest of the allocation goes unused.
+    // many it wrote; the room past them is given back.
     template <class Fill> static Text MakeAtMost(std::size_t capacity, Fill&& fill)
     {
         if (capacity == 0)
             return {};
-        if (capacity > UINT32_MAX)
-            throw std::length_error("a text of more than 4 GiB");
-        void* memory = ::operator new(sizeof(Block) + capacity);
-        auto* block = new (memory) Block{1, static_cast<std::uint32_t>(capacity)};
+        Block* block = Allocate(capacity);
         std::size_t size = 0;
         try {
             size = std::min<std::size_t>(fill(block->bytes()), capacity);
@@ -51,16 +49,15 @@ public:
             Free(block);
             throw;
         }
-        block->size = Size(size);
         if (size == 0) {
             Free(block);
             return {};
         }
-        return Text(block, 0, Size(size));
+        return Text(Fit(block, size), 0, Size(size));
     }
 
     // A text written part by part as the parts come, into room taken ahead: its bytes are moved only
-    // when the parts outgrow that room.
+    // when the parts outgrow that room, and the room they leave unused is given back at the end.
     class Writer {
     public:
         Writer() noexcept = default;
@@ -77,10 +74,7 @@ public:
         {
             if (capacity <= capacity_)
                 return;
-            if (capacity > UINT32_MAX)
-                throw std::length_error("a text of more than 4 GiB");
-            void* memory = ::operator new(sizeof(Block) + capacity);
-            auto* block = new (memory) Block{1, static_cast<std::uint32_t>(capacity)};
+            Block* block = Allocate(capacity);
             if (block_ != nullptr) {
                 Copy(std::string_view(block_->bytes(), size_), block->bytes());
                 Free(block_);
@@ -103,7 +97,7 @@ public:
         [[nodiscard]] char* room() noexcept { return block_ == nullptr ? nullptr : block_->bytes(); }
         [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
 
-        // The text written; the writer starts anew.
+        // The text written, holding no room past it; the writer starts anew.
         [[nodiscard]] Text finish() noexcept
         {
             Block* block = std::exchange(block_, nullptr);
@@ -115,8 +109,7 @@ public:
                 Free(block);
                 return {};
             }
-            block->size = Size(size);
-            return Text(block, 0, Size(size));
+            return Text(Fit(block, size), 0, Size(size));
         }
 
     private:
@@ -305,6 +298,29 @@ private:
         if (block_ != nullptr && --block_->count == 0)
             Free(block_);
         block_ = nullptr;
+    }
+    // Room for `capacity` bytes, from the C library rather than operator new, so that Fit can give
+    // back what a text leaves unused without moving its bytes.
+    static Block* Allocate(std::size_t capacity)
+    {
+        if (capacity > UINT32_MAX)
+            throw std::length_error("a text of more than 4 GiB");
+        void* memory = std::malloc(sizeof(Block) + capacity);
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        return new (memory) Block{1, static_cast<std::uint32_t>(capacity)};
+    }
+    // The block cut to its first `size` bytes, the room past them given back: what a text counts
+    // (storageBytes) is then what it holds, however much room it was written in. Cutting a block
+    // leaves it in place or moves it with its bytes; should the library refuse, the room stays.
+    static Block* Fit(Block* block, std::size_t size) noexcept
+    {
+        if (size < block->size) {
+            if (void* fitted = std::realloc(block, sizeof(Block) + size))
+                block = static_cast<Block*>(fitted);
+        }
+        block->size = Size(size);
+        return block;
     }
     // Out of line: a compiler that sees the deletion beside the count of another copy of the same
     // text warns of a use after free that the count rules out.

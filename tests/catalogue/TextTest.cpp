@@ -3,13 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using catalogue::Text;
 
 namespace {
+
+#ifdef __GLIBC__
+// What the C library has handed out and not had back, from its heap and in blocks of their own.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Whether the C library's count sees this program's blocks: a sanitizer hands out its own.
+bool HeapIsCounted()
+{
+    const std::size_t before = HeapInUse();
+    // Kept where the compiler must write it, so that the block is really taken.
+    void* volatile block = std::malloc(std::size_t{1} << 20);
+    const bool counted = HeapInUse() >= before + (std::size_t{1} << 20);
+    std::free(block);
+    return counted;
+}
+#endif
 
 TEST(TextTest, CopiesShareTheBytesAndKeepTheirValue)
 {
@@ -45,6 +71,61 @@ TEST(TextTest, SlicesShareTheWholeAndOutliveIt)
 // Helper threads copy slices of shared texts over texts of their own; once settled, every copy keeps
 // its bytes after the originals are gone, and the texts overwritten are let go (the sanitizers' build
 // sees a count too low as a use after free, one too high as a leak).
+// A text written into more room than it takes keeps only its bytes: what it counts (storageBytes) is
+// what it holds, within the C library's rounding of one block.
+TEST(TextTest, AWrittenTextHoldsNoRoomPastItsBytes)
+{
+#ifndef __GLIBC__
+    GTEST_SKIP() << "reads the C library's own count of its memory";
+#else
+    if (!HeapIsCounted())
+        GTEST_SKIP() << "the C library does not hand out this program's memory";
+    const std::string part(40'000, 'x');
+    const std::vector<std::pair<const char*, std::function<Text()>>> cases{
+        {"room reserved ahead, little written",
+         [&] {
+             Text::Writer writer;
+             writer.reserve(std::size_t{1} << 20);
+             writer.append("первая часть");
+             return writer.finish();
+         }},
+        {"room doubled as the parts came",
+         [&] {
+             Text::Writer writer;
+             writer.reserve(64 << 10);
+             writer.append(part);
+             writer.append(part);
+             return writer.finish();
+         }},
+        {"a block of its own, half used",
+         [&] {
+             Text::Writer writer;
+             writer.reserve(std::size_t{8} << 20);
+             for (int i = 0; i < 100; ++i)
+                 writer.append(part);
+             return writer.finish();
+         }},
+        {"at most a capacity, less written",
+         [&] {
+             return Text::MakeAtMost(std::size_t{1} << 20, [](char* out) {
+                 const std::string_view written = "три байта на знак, а пишется меньше";
+                 std::copy(written.begin(), written.end(), out);
+                 return written.size();
+             });
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        const std::size_t before = HeapInUse();
+        const Text text = make();
+        const std::size_t held = HeapInUse() - before;
+        ASSERT_FALSE(text.empty());
+        EXPECT_GE(held, text.storageBytes());
+        EXPECT_LE(held, text.storageBytes() + 4096 + 32);
+    }
+#endif
+}
+
 TEST(TextTest, CopiesMadeOnHelperThreadsOutliveTheirOriginalsOnceSettled)
 {
     constexpr int Threads = 4;

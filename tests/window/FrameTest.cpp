@@ -298,6 +298,51 @@ private slots:
         QCOMPARE(questions.size(), 2);
     }
 
+    // Text that comes back after a logout that did not happen, by a change that only shows rows again,
+    // counts as any other change: the next close asks. Whether the table showed text at the logout
+    // (asked then and answered Close) or none (not asked at all).
+    void rowsShownAgainAfterALogoutLeaveTheQuestion_data()
+    {
+        QTest::addColumn<bool>("byUndo");
+        QTest::addColumn<bool>("textAtLogout");
+        QTest::newRow("undo of Delete row, text shown at the logout") << true << true;
+        QTest::newRow("undo of Delete row, nothing shown at the logout") << true << false;
+        QTest::newRow("Add row over kept rows, text shown at the logout") << false << true;
+        QTest::newRow("Add row over kept rows, nothing shown at the logout") << false << false;
+    }
+    void rowsShownAgainAfterALogoutLeaveTheQuestion()
+    {
+        QFETCH(bool, byUndo);
+        QFETCH(bool, textAtLogout);
+        fillFirstAndLastRow();
+        // Delete row hides the last row, and the first too when nothing is to be shown.
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        if (!textAtLogout)
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->RowCount(), textAtLogout ? 2 : 1);
+        answer = CloseAnswer::Close;
+        QVERIFY(form->letSessionEnd(true));
+        const int askedAtLogout = textAtLogout ? 1 : 0;
+        QCOMPARE(questions.size(), askedAtLogout);
+
+        // The logout was cancelled elsewhere; the hidden row comes back with its text.
+        if (byUndo) {
+            table().setFocus();
+            press(Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        }
+        QCOMPARE(form->RowCount(), textAtLogout ? 3 : 2);
+        if (textAtLogout)
+            QCOMPARE(cell(3, 1), QStringLiteral("Эксмо"));
+        else
+            QCOMPARE(cell(0, 0), QStringLiteral("Мастер и Маргарита"));
+        answer = CloseAnswer::GoBack;
+        QVERIFY(!closeFromWindowManager());
+        QCOMPARE(questions.size(), askedAtLogout + 1);
+        QVERIFY(form->isVisible());
+    }
+
     void theQuestionsAdviceKeepsTheWholeTable()
     {
         fillFirstAndLastRow();

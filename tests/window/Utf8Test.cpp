@@ -136,6 +136,49 @@ TEST(Utf8Test, TellsTextInLongRunsAsByteByByte)
     }
 }
 
+TEST(Utf8Test, TellsACharacterSplitByAnAsciiRunAcrossWordsAndBlocks)
+{
+    // A character begun where an 8-byte word or a 32-byte block ends, or anywhere near, then a run of
+    // ASCII that may fill the next words or blocks whole, then the rest of the character as stray
+    // continuations, or nothing: every such text is wrong, and the word and block checks must carry
+    // what was left unfinished over the ASCII they skip. The same character whole is right. Every
+    // place across the 8-, 16-, 32- and 64-byte edges, in texts long enough for the block check.
+    const std::string_view characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const std::size_t runs[] = {1, 7, 8, 9, 31, 32, 33, 64, 65};
+    const auto letters = [](std::size_t size) {
+        // Valid letters of one and three bytes, `size` bytes in all.
+        std::string text;
+        while (text.size() < size)
+            text += text.size() % 5 == 0 && size - text.size() >= 3 ? "\xE2\x84\x96" : "a";
+        return text;
+    };
+    const std::string tail(80, 'z');
+    std::size_t checked = 0;
+    for (const std::string_view character : characters)
+        for (std::size_t at = 0; at <= 130; ++at)
+            for (std::size_t before = 1; before < character.size(); ++before)
+                for (const std::size_t run : runs)
+                    for (const bool stray : {true, false}) {
+                        const std::string ascii(run, 'x');
+                        std::string text = letters(at);
+                        text += character.substr(0, before);
+                        text += ascii;
+                        if (stray)
+                            text += character.substr(before);
+                        text += tail;
+                        SCOPED_TRACE(testing::PrintToString(text));
+                        ASSERT_FALSE(IsUtf8Bytewise(text));
+                        ASSERT_FALSE(IsUtf8(text));
+                        const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+                        ASSERT_NE(QString::fromUtf8(bytes).toUtf8(), bytes);
+                        const std::string whole = letters(at) + std::string(character) + ascii + tail;
+                        ASSERT_TRUE(IsUtf8Bytewise(whole));
+                        ASSERT_TRUE(IsUtf8(whole));
+                        ++checked;
+                    }
+    EXPECT_EQ(checked, std::size_t{131} * (1 + 2 + 3) * std::size(runs) * 2);
+}
+
 TEST(Utf8Test, CountsTheUtf16UnitsAUtf8TextBecomes)
 {
     for (const QString& text : {QString(), QStringLiteral("Война"), QStringLiteral("a😀b"),

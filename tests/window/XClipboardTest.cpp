@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -91,6 +92,24 @@ CellRange PastedCells(PastedText& pasted)
 }
 
 // Empty when `read` holds exactly `wanted`; else where it first differs, rather than megabytes of both.
+// What the C library has handed out and not had back, from its heap and in blocks of their own.
+long long HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+// Whether that count sees this program's blocks: a sanitizer hands out its own.
+bool HeapIsCounted()
+{
+    const long long before = HeapInUse();
+    // Kept where the compiler must write it, so that the block is really taken.
+    void* volatile block = std::malloc(std::size_t{1} << 20);
+    const bool counted = HeapInUse() >= before + (1LL << 20);
+    std::free(block);
+    return counted;
+}
+
 QString Difference(const std::optional<catalogue::Text>& read, const QByteArray& wanted)
 {
     if (!read)
@@ -395,7 +414,17 @@ private slots:
         QFETCH(QByteArray, expected);
         OtherOwner other;
         QCOMPARE(other.start(owner, offered, display_), QString());
-        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), expected), QString());
+        const long long before = HeapInUse();
+        const std::optional<catalogue::Text> read = ReadOtherProgramsClipboardAsUtf8();
+        const long long held = HeapInUse() - before;
+        QCOMPARE(Difference(read, expected), QString());
+        // The text holds no more than its bytes, however much room its parts were read into: what
+        // the table and its undo count of it is what it costs. The connection's own bookkeeping may
+        // grow a little meanwhile.
+        if (HeapIsCounted())
+            QVERIFY2(
+                held <= static_cast<long long>(read->storageBytes()) + (64 << 10),
+                qPrintable(QStringLiteral("%1 bytes held for a text of %2").arg(held).arg(read->size())));
     }
 
     void aTextInPartsIsPastedAsItsRows_data()
