@@ -137,14 +137,6 @@ inline std::atomic<bool> Sharing{false};
 
 } // namespace detail
 
-// Starts the threads kept for shared work, if they are not yet: for a caller that knows such work is
-// coming, since a thread starts running only some time after it is made (0.65-1.4 ms in a virtual
-// machine measured).
-inline void StartSideBySideThreads()
-{
-    detail::Helpers::Shared();
-}
-
 // Runs `work(p)` for each part p of `parts`, on this thread and the threads kept for it (on this
 // thread alone when none is to be had), and returns once all are done. What a part throws is thrown
 // again here once every part has ended: the first one caught.

@@ -359,13 +359,9 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty(),
                  "xclip is not installed (make test installs it)");
-        // Connected before the reader opens its own on a thread: two connections may not be opened at
-        // once.
         display_.connection = xcb_connect(nullptr, nullptr);
         QVERIFY2(xcb_connection_has_error(display_.connection) == 0,
                  "cannot reach the test's display server");
-        // As the table does when it is made.
-        PrepareToReadOtherProgramsClipboard();
         const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
             display_.connection, xcb_intern_atom(display_.connection, 0, 9, "CLIPBOARD"), nullptr));
         QVERIFY(atom);
@@ -415,7 +411,7 @@ private slots:
         OtherOwner other;
         QCOMPARE(other.start(owner, offered, display_), QString());
         const long long before = HeapInUse();
-        const std::optional<catalogue::Text> read = ReadOtherProgramsClipboardAsUtf8();
+        const std::optional<catalogue::Text> read = ReadOtherProgramsClipboardAsUtf8().text;
         const long long held = HeapInUse() - before;
         QCOMPARE(Difference(read, expected), QString());
         // The text holds no more than its bytes, however much room its parts were read into: what
@@ -451,7 +447,7 @@ private slots:
 
         constexpr auto Columns = static_cast<std::size_t>(BookTableModel::ColumnCount);
         constexpr auto CellLength = static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
-        const catalogue::Text clipboard = ClipboardText();
+        const catalogue::Text clipboard = ClipboardText().value_or(catalogue::Text());
         PastedText pasted(clipboard, {100'000, Columns, 100'000, CellLength});
         QCOMPARE(pasted.outcome(), PastedText::Outcome::Read);
         const CellRange cells = PastedCells(pasted);
@@ -473,12 +469,12 @@ private slots:
         {
             OtherOwner owner;
             QCOMPARE(owner.start(Owner::Xclip, first, display_), QString());
-            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), first), QString());
-            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), first), QString());
+            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, first), QString());
+            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, first), QString());
         }
         OtherOwner owner;
         QCOMPARE(owner.start(Owner::Xclip, second, display_), QString());
-        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), second), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, second), QString());
     }
 
     void noOwnerGivesNothingAndTheNextOwnerIsRead()
@@ -486,15 +482,15 @@ private slots:
         {
             OtherOwner owner;
             QCOMPARE(owner.start(Owner::Xclip, "Первая книга", display_), QString());
-            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), "Первая книга"), QString());
+            QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, "Первая книга"), QString());
         }
         // Its owner gone, the clipboard has none.
         QVERIFY(WaitUntil([this] { return display_.owner() == XCB_NONE; }));
-        QVERIFY(!ReadOtherProgramsClipboardAsUtf8());
+        QVERIFY(!ReadOtherProgramsClipboardAsUtf8().text);
 
         OtherOwner owner;
         QCOMPARE(owner.start(Owner::Xclip, "Вторая\tкнига", display_), QString());
-        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), "Вторая\tкнига"), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, "Вторая\tкнига"), QString());
     }
 
     void ownerThatDoesNotAnswerGivesNothing_data()
@@ -504,10 +500,11 @@ private slots:
         QTest::newRow("qt program") << Owner::QtProgram;
     }
 
-    // An owner that does not answer gives nothing. Its late answer, to the read that gave up, neither
-    // ends it (its text stays on the clipboard, read whole once it answers again) nor reaches the next
-    // read, of another owner's text of the same size. The late answer is taken while the program
-    // waits for its user, as it does here for a moment, so that the next paste finds the owner free.
+    // An owner that does not answer gives nothing, and is said to have stalled, not to be asked again.
+    // Its late answer, to the read that gave up, neither ends it (its text stays on the clipboard, read
+    // whole once it answers again) nor reaches the next read, of another owner's text of the same
+    // size. The late answer is taken while the program waits for its user, so that the next paste
+    // finds the owner free.
     void ownerThatDoesNotAnswerGivesNothing()
     {
         QFETCH(Owner, kind);
@@ -516,15 +513,16 @@ private slots:
         QCOMPARE(paused.start(kind, late, display_), QString());
         const xcb_window_t pausedOwner = display_.owner();
         paused.pause();
-        QVERIFY(!ReadOtherProgramsClipboardAsUtf8());
+        const OtherProgramsText stalled = ReadOtherProgramsClipboardAsUtf8();
+        QVERIFY(!stalled.text && stalled.stalled);
         paused.resume();
-        QTest::qWait(300);
-        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), late), QString());
+        QTRY_VERIFY(!ClipboardReadsLeftUnanswered());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, late), QString());
         QCOMPARE(display_.owner(), pausedOwner);
 
         OtherOwner owner;
         QCOMPARE(owner.start(Owner::Xclip, next, display_), QString());
-        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), next), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, next), QString());
     }
 
     // The program's own text is read as Qt holds it; once another program takes the clipboard, that
@@ -549,11 +547,11 @@ private slots:
         // Owned on the server too, so that nothing is read for that and not for want of an owner.
         QVERIFY(WaitUntil([&] { return display_.owner() != before && display_.owner() != XCB_NONE; }));
         QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
-        QVERIFY(!ReadOtherProgramsClipboardAsUtf8());
+        QVERIFY(!ReadOtherProgramsClipboardAsUtf8().text);
 
         OtherOwner owner;
         QCOMPARE(owner.start(Owner::Xclip, "Чужая книга", display_), QString());
-        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8(), "Чужая книга"), QString());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, "Чужая книга"), QString());
     }
 };
 

@@ -37,13 +37,16 @@ catalogue::Text Utf8Of(const QString& text)
 
 } // namespace
 
-catalogue::Text ClipboardText()
+std::optional<catalogue::Text> ClipboardText()
 {
     // Another program's text straight from X, else what Qt offers as UTF-8, else Qt's own reading, in
-    // which bytes that are not text become replacement characters.
-    if (std::optional<catalogue::Text> bytes = ReadOtherProgramsClipboardAsUtf8())
-        if (IsUtf8(bytes->view()))
-            return WithoutByteOrderMark(std::move(*bytes));
+    // which bytes that are not text become replacement characters. An owner that did not answer in
+    // time is not asked again through Qt, which would wait as long again.
+    OtherProgramsText other = ReadOtherProgramsClipboardAsUtf8();
+    if (other.stalled)
+        return std::nullopt;
+    if (other.text && IsUtf8(other.text->view()))
+        return WithoutByteOrderMark(std::move(*other.text));
     static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
     if (offered != nullptr && offered->hasFormat(utf8Form)) {

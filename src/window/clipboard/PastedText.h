@@ -4,10 +4,12 @@
 #include "window/table/CellBlock.h"
 
 #include <cstddef>
+#include <optional>
 
 // The clipboard's text as it stands, in UTF-8: another program's as it offers it, else as Qt reads it.
-// A byte order mark at the start is not part of it.
-[[nodiscard]] catalogue::Text ClipboardText();
+// A byte order mark at the start is not part of it. Nothing when the program that owns the clipboard
+// did not hand its text over in time.
+[[nodiscard]] std::optional<catalogue::Text> ClipboardText();
 
 // A tab-separated text read as a block of cells for the table, before the table changes. Each cell is
 // a slice of the text where it stands in it (a quoted cell, whose quotes are dropped, has a text of its

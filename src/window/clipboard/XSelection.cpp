@@ -2,132 +2,39 @@
 
 #ifdef BOOKLIST_X_SELECTION
 
-#include "catalogue/SideBySide.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <malloc.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// How long the owner may take to answer, each time it is asked (the request, then each part).
-constexpr std::chrono::milliseconds AnswerTimeout{1000};
-// How long after a part is taken the caller's own work may still start: the owner takes longer than
-// this to hand over its next part (0.3-0.7 ms here), so that such work rarely holds up the read.
-constexpr std::chrono::microseconds MeanwhileWindow{250};
+// How long the owner may take to hand over its whole text, from the request to the last part: one
+// deadline, so that an owner that stalls, or trickles its parts, holds the window no longer.
+constexpr std::chrono::milliseconds ReadDeadline{3000};
 // How much of a property one request reads, in 32-bit units: 4 MB.
 constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
 // The room taken ahead for a text that comes in parts: owners announce less than they send, and a
 // text that outgrows its room is copied. Only the pages written are ever made real, so the room costs
-// address space, not memory; a larger text still grows, by copying.
+// address space, not memory, and the finished text gives back what it does not use; a larger text
+// still grows, by copying.
 constexpr std::size_t ReservedForParts = std::size_t{1} << 27;
-
-// Addresses rounded to the memory pages they begin or end at.
-constexpr std::uintptr_t PageBytes = 4096;
-constexpr std::uintptr_t PageUp(std::uintptr_t at)
-{
-    return (at + PageBytes - 1) & ~(PageBytes - 1);
-}
-constexpr std::uintptr_t PageDown(std::uintptr_t at)
-{
-    return at & ~(PageBytes - 1);
-}
-
-// Makes the pages of a text's room ready ahead of the parts written into it, on a thread of its own,
-// while this one waits on the X server and copies the parts: the first write to each fresh page waits
-// on the system longer than the copy takes. It keeps at most PagesAhead::Ahead bytes ahead of what is
-// written, so that little is made ready that the text does not use.
-class PagesAhead {
-public:
-    static constexpr std::size_t Ahead = std::size_t{2} << 20;
-
-    PagesAhead(char* room, std::size_t capacity) : room_(room), capacity_(capacity)
-    {
-        try {
-            helper_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the pages are made ready as they are written.
-        }
-    }
-    PagesAhead(const PagesAhead&) = delete;
-    PagesAhead& operator=(const PagesAhead&) = delete;
-    ~PagesAhead() { stop(); }
-
-    // The text is whole at `size` bytes: the pages made ready past it are given back.
-    void finish(std::size_t size) noexcept
-    {
-        stop();
-        const std::uintptr_t from = PageUp(begin() + size);
-        if (from < ready_)
-            ::madvise(reinterpret_cast<void*>(from), ready_ - from, MADV_DONTNEED);
-    }
-
-    // How much of the room is written now.
-    void written(std::size_t size) { written_.store(size); }
-
-private:
-    static constexpr std::uintptr_t Step = std::uintptr_t{128} << 10;
-
-    [[nodiscard]] std::uintptr_t begin() const { return reinterpret_cast<std::uintptr_t>(room_); }
-
-    void stop() noexcept
-    {
-        done_.store(true);
-        if (helper_.joinable())
-            helper_.join();
-    }
-
-    void run() noexcept
-    {
-        std::uintptr_t ready = PageUp(begin());
-        const std::uintptr_t end = PageDown(begin() + capacity_);
-        while (!done_.load()) {
-            const std::uintptr_t wanted = std::min(end, PageDown(begin() + written_.load() + Ahead));
-            if (ready < wanted) {
-                // The pages as if written, without changing what they hold; a step at a time, so that
-                // the whole text waits little for the helper to stop.
-                const std::uintptr_t to = std::min(wanted, ready + Step);
-                if (::madvise(reinterpret_cast<void*>(ready), to - ready, MADV_POPULATE_WRITE) != 0)
-                    break;
-                ready = to;
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        }
-        ready_ = ready; // read once the thread is joined
-    }
-
-    char* room_;
-    std::size_t capacity_;
-    std::atomic<std::size_t> written_{0};
-    std::atomic<bool> done_{false};
-    std::uintptr_t ready_ = 0; // how far pages were made ready
-    std::thread helper_;
-};
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -259,107 +166,17 @@ void ServeLateAnswers(ClipboardConnection& kept)
     kept.watch->setEnabled(true);
 }
 
-// The connection is opened once, on a thread of its own when the table is made, so that the first
-// paste does not wait for the server's greeting; it is opened again after it breaks. Between reads,
-// late answers to a read that gave up are served as they come.
-class KeptConnection {
-public:
-    void openAhead()
-    {
-        if (opening_.valid() || opened_.usable())
-            return;
-        try {
-            opening_ = std::async(std::launch::async, [] {
-                // The threads that read a large text's rows side by side, started here too: a thread
-                // starts running a while after it is made, which the first paste would wait for.
-                catalogue::StartSideBySideThreads();
-                return OpenClipboardConnection();
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: opened here.
-            opened_ = OpenClipboardConnection();
-        }
-    }
-
-    // The connection, usable; nothing when it is not. A broken one is opened again on a thread while
-    // this read goes through Qt: an answer that does not come must not hold the window each paste.
-    ClipboardConnection* get()
-    {
-        if (opening_.valid()) {
-            delete opened_.watch; // watches a connection no longer there
-            opened_ = opening_.get();
-        }
-        if (opened_.usable())
-            return &opened_;
-        openAhead();
-        return nullptr;
-    }
-
-private:
-    std::future<ClipboardConnection> opening_;
-    ClipboardConnection opened_;
-};
-
-KeptConnection& Kept()
+// The connection is opened at the first read and kept, and opened again at the next read after it
+// breaks. Between reads, late answers to a read that gave up are served as they come.
+ClipboardConnection* Kept()
 {
-    static KeptConnection kept;
-    return kept;
-}
-
-// The heap's free pages go back to the system a moment after a large read, once the paste is shown: what
-// HeapAhead made ready, and what the read freed.
-void GiveBackFreeHeapLater()
-{
-    constexpr std::chrono::seconds Later{1};
-    QTimer::singleShot(Later, qApp, [] { malloc_trim(0); });
-}
-
-// A large text's parts come in replies of about a megabyte each, in blocks the C library hands out,
-// and the table and its views then take a few megabytes more: fresh pages cost more to write than
-// the bytes do to copy. While the owner sends the parts, a helper makes some of the heap's pages
-// ready: blocks are taken and freed at once, so that their pages are likely to be the next ones handed
-// out (blocks of up to 4 MB come from the heap, and its free top is kept: see
-// PrepareToReadOtherProgramsClipboard), and the helper faults them in. That is safe whoever holds the
-// pages by then: faulting a page in never changes its bytes, and fails on pages no longer there.
-class HeapAhead {
-public:
-    static constexpr std::size_t BlockBytes = std::size_t{2} << 20, Blocks = 3;
-
-    HeapAhead()
-    {
-        std::array<void*, Blocks> blocks{};
-        for (void*& block : blocks)
-            block = std::malloc(BlockBytes);
-        for (std::size_t i = 0; i < Blocks; ++i) {
-            const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
-            if (at != 0)
-                ranges_[i] = {PageUp(at), PageDown(at + BlockBytes)};
-            std::free(blocks[i]);
-        }
-        try {
-            helper_ = std::thread([this] {
-                // Fails harmlessly on pages given back meanwhile.
-                for (const auto& [from, to] : ranges_)
-                    if (from < to)
-                        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the pages are made ready as they are written.
-        }
+    static ClipboardConnection kept;
+    if (!kept.usable()) {
+        delete kept.watch; // watches a connection no longer there
+        kept = OpenClipboardConnection();
     }
-    HeapAhead(const HeapAhead&) = delete;
-    HeapAhead& operator=(const HeapAhead&) = delete;
-    ~HeapAhead()
-    {
-        if (helper_.joinable())
-            helper_.join();
-        GiveBackFreeHeapLater();
-    }
-
-private:
-    std::array<std::pair<std::uintptr_t, std::uintptr_t>, Blocks> ranges_{};
-    std::thread helper_;
-};
+    return kept.usable() ? &kept : nullptr;
+}
 
 // One read of the clipboard, on a window of its own, made for it and destroyed after it, or kept when
 // the owner may still answer: what comes late for a read that gave up never reaches the next.
@@ -388,9 +205,9 @@ public:
     }
 
     // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
-    std::optional<catalogue::Text> read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard,
-                                        const WhileReading& meanwhile)
+    OtherProgramsText read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard)
     {
+        deadline_ = std::chrono::steady_clock::now() + ReadDeadline;
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
         // another display than this one's default reads that display's clipboard through Qt). Both
         // are asked, and the text asked for, before any answer is awaited: one round trip. When the
@@ -407,43 +224,36 @@ public:
         const ReplyPtr<xcb_get_selection_owner_reply_t> owner(
             xcb_get_selection_owner_reply(connection_, ownAsked, nullptr));
         if (!owner || !qtOwner || owner->owner == XCB_NONE || owner->owner != qtOwner->owner)
-            return std::nullopt;
+            return {};
 
         const ReplyPtr<xcb_generic_event_t> notified = waitFor([this](const xcb_generic_event_t& event) {
             return (event.response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
                    reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window_;
         });
         if (!notified)
-            return std::nullopt;
+            return stalled();
         const auto& notify = *reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get());
         if (notify.property == XCB_NONE) {
             answered_ = true; // refused
-            return std::nullopt;
+            return {};
         }
         if (notify.target != kept_.utf8) {
             answered_ = true; // with another kind of text, none of this read's
-            return std::nullopt;
+            return {};
         }
 
         catalogue::Text::Writer text;
-        std::optional<PagesAhead> ahead; // ended before the text it prepares
         xcb_atom_t type = XCB_NONE;
-        if (!takeProperty(text, type, ahead))
-            return std::nullopt;
+        if (!takeProperty(text, type))
+            return {};
         // Whole, unless it comes in parts.
         answered_ = type != kept_.incr;
         inParts_ = !answered_;
         if (type == kept_.utf8)
-            return text.finish();
+            return {text.finish(), false};
         if (type != kept_.incr)
-            return std::nullopt;
-        const HeapAhead heapAhead;
+            return {};
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
-        auto taken = std::chrono::steady_clock::now();
-        const auto stepMeanwhile = [&] {
-            return meanwhile && std::chrono::steady_clock::now() - taken < MeanwhileWindow &&
-                   meanwhile(std::string_view(text.room(), text.size()));
-        };
         for (;;) {
             const auto isNextPart = [this](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
@@ -452,26 +262,25 @@ public:
                 return property.window == window_ && property.atom == kept_.property &&
                        property.state == XCB_PROPERTY_NEW_VALUE;
             };
-            const ReplyPtr<xcb_generic_event_t> changed = waitFor(isNextPart, stepMeanwhile);
+            const ReplyPtr<xcb_generic_event_t> changed = waitFor(isNextPart);
+            if (!changed)
+                return stalled();
             const std::size_t before = text.size();
-            if (!changed || !takeProperty(text, type, ahead))
-                return std::nullopt;
-            taken = std::chrono::steady_clock::now();
+            if (!takeProperty(text, type))
+                return {};
             if (text.size() == before) {
-                if (ahead)
-                    ahead->finish(text.size());
                 answered_ = true;
-                return text.finish();
+                return {text.finish(), false};
             }
             if (type != kept_.utf8)
-                return std::nullopt;
+                return {};
         }
     }
 
 private:
     // Appends the window's property to `text` and deletes it; false on an error or a property that is
     // neither bytes nor the note that the text comes in parts.
-    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type, std::optional<PagesAhead>& ahead)
+    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type)
     {
         for (std::uint32_t offset = 0;;) {
             const ReplyPtr<xcb_get_property_reply_t> reply(
@@ -488,8 +297,6 @@ private:
                 } catch (const std::bad_alloc&) {
                     // No such room to spare: the text grows as its parts come.
                 }
-                if (!ahead && text.capacity() > 0)
-                    ahead.emplace(text.room(), text.capacity());
                 return reply->bytes_after == 0;
             }
             if (type != XCB_NONE && reply->format != 8)
@@ -497,14 +304,8 @@ private:
             const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
             const std::size_t needed =
                 text.size() + length + (offset == 0 ? static_cast<std::size_t>(reply->bytes_after) : 0);
-            // Room that grows moves: nothing is made ready in it any more, and the helper is stopped
-            // before it moves.
-            if (ahead && needed > text.capacity())
-                ahead.reset();
             if (offset == 0 && reply->bytes_after > 0)
                 text.reserve(needed);
-            if (ahead)
-                ahead->written(text.size());
             text.append(
                 std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())), length));
             // The server deletes the property once its last part is read.
@@ -514,14 +315,13 @@ private:
         }
     }
 
+    // The read gave up waiting for the owner, which is not asked again.
+    [[nodiscard]] static OtherProgramsText stalled() { return {std::nullopt, true}; }
+
     // The next event that `wanted` accepts; nothing on an error, a broken connection or no such event
-    // in time. Whenever none has come, a step of `meanwhile` (a callable that says whether it did
-    // one) before looking again.
-    template <class Wanted, class Meanwhile = bool (*)()>
-    ReplyPtr<xcb_generic_event_t> waitFor(
-        Wanted wanted, Meanwhile meanwhile = [] { return false; })
+    // before the read's deadline.
+    template <class Wanted> ReplyPtr<xcb_generic_event_t> waitFor(Wanted wanted)
     {
-        const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
         for (;;) {
             while (xcb_generic_event_t* next = xcb_poll_for_event(connection_)) {
                 ReplyPtr<xcb_generic_event_t> event(next);
@@ -533,10 +333,8 @@ private:
             }
             if (xcb_connection_has_error(connection_) != 0)
                 return nullptr;
-            if (meanwhile())
-                continue;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+                deadline_ - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return nullptr;
             pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
@@ -550,6 +348,7 @@ private:
     xcb_window_t window_;
     bool answered_ = true; // nothing asked of the owner, or its answer is all in
     bool inParts_ = false; // the owner has said its text comes in parts
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 // Qt's own connection, and the clipboard's atom there, asked once; nothing when they cannot be had.
@@ -572,47 +371,44 @@ std::optional<std::pair<xcb_connection_t*, xcb_atom_t>> QtClipboard()
 
 } // namespace
 
-void PrepareToReadOtherProgramsClipboard()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    // For the whole program: blocks of up to 4 MB come from the heap, which keeps up to 8 MB of what
-    // they free, so that the replies that bring a text's parts, one block each, find written pages
-    // rather than fresh ones, which cost more to write than the part does to copy. What a large read
-    // leaves free is given back a moment after it (GiveBackFreeHeapLater).
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
-    Kept().openAhead();
-}
-
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReading& meanwhile)
+OtherProgramsText ReadOtherProgramsClipboardAsUtf8()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QGuiApplication::clipboard()->ownsClipboard())
-        return std::nullopt;
+        return {};
     const auto qt = QtClipboard();
-    ClipboardConnection* const kept = qt ? Kept().get() : nullptr;
+    ClipboardConnection* const kept = qt ? Kept() : nullptr;
     if (kept == nullptr)
-        return std::nullopt;
-    std::optional<catalogue::Text> text;
+        return {};
+    OtherProgramsText read;
     try {
-        text = SelectionReader(*kept).read(qt->first, qt->second, meanwhile);
+        read = SelectionReader(*kept).read(qt->first, qt->second);
     } catch (const std::length_error&) {
-        return std::nullopt; // more than a text holds: Qt's reading decides
+        return {}; // more than a text holds: Qt's reading decides
     }
     // As Qt reads a text: a null byte at its end is not part of it.
-    if (text && text->view().ends_with('\0'))
-        *text = text->slice(0, text->size() - 1);
-    return text;
+    if (read.text && read.text->view().ends_with('\0'))
+        *read.text = read.text->slice(0, read.text->size() - 1);
+    return read;
+}
+
+bool ClipboardReadsLeftUnanswered()
+{
+    const ClipboardConnection* kept =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? Kept() : nullptr;
+    return kept != nullptr && !kept->abandoned.empty();
 }
 
 #else
 
-void PrepareToReadOtherProgramsClipboard() {}
-
-std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReading&)
+OtherProgramsText ReadOtherProgramsClipboardAsUtf8()
 {
-    return std::nullopt;
+    return {};
+}
+
+bool ClipboardReadsLeftUnanswered()
+{
+    return false;
 }
 
 #endif

@@ -335,7 +335,13 @@ void BookTable::paste()
     const QRect block = selectedBlock();
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
-    PastedText pasted(ClipboardText(),
+    const std::optional<catalogue::Text> text = ClipboardText();
+    if (!text) {
+        tell(QStringLiteral(
+            "Программа, из которой скопирован текст, не отдала его вовремя. Ничего не вставлено."));
+        return;
+    }
+    PastedText pasted(*text,
                       {MaxPastedRows, static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
                        static_cast<std::size_t>(rowLimit_ - firstRow),
                        static_cast<std::size_t>(BookTableModel::MaxCellCharacters)});
