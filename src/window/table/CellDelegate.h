@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QLineEdit;
 
 // Edits a book cell in place and stores every change in the cell at once, so that whatever is on
@@ -15,6 +17,9 @@ class CellDelegate final : public QStyledItemDelegate {
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Tells which cells an open search finds, to highlight them.
+    void setFound(std::function<bool(const QModelIndex&)> found) { found_ = std::move(found); }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -40,4 +45,5 @@ private:
     void restoreMark(const QLineEdit& editor) const;
 
     bool storing_ = false; // a keystroke is being stored: its echo needs no new editor text
+    std::function<bool(const QModelIndex&)> found_;
 };
