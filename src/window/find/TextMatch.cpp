@@ -22,23 +22,29 @@ const std::array<char32_t, 0x800>& SmallFolds()
     return folds;
 }
 
-void Append(std::string& out, char32_t c)
+// Writes a character's UTF-8 bytes; returns how many.
+std::size_t Append(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
 // The character that starts at `at`, and its length in bytes; a byte that starts no well-formed
@@ -76,12 +82,15 @@ char32_t Decode(std::string_view text, std::size_t at, std::size_t& length)
 
 } // namespace
 
-void FoldCase(std::string_view text, std::string& folded, std::vector<std::uint32_t>* origins)
+bool FoldCase(std::string_view text, std::string& folded, std::vector<std::uint32_t>* origins)
 {
     const auto& small = SmallFolds();
-    folded.clear();
     if (origins != nullptr)
         origins->clear();
+    // A character folds to at most one and a half times its bytes: written in place, then cut to size.
+    folded.resize(2 * text.size());
+    char* out = folded.data();
+    bool sameLengths = true;
     std::size_t at = 0;
     while (at < text.size()) {
         // Eight ASCII bytes at once, their capitals made small, while no origins are asked for.
@@ -93,31 +102,43 @@ void FoldCase(std::string_view text, std::string& folded, std::vector<std::uint3
                 const std::uint64_t fromA = (word + Ones * (0x80 - 'A')) & (Ones * 0x80);
                 const std::uint64_t pastZ = (word + Ones * (0x80 - 'Z' - 1)) & (Ones * 0x80);
                 word |= (fromA & ~pastZ) >> 2;
-                char bytes[8];
-                std::memcpy(bytes, &word, 8);
-                folded.append(bytes, 8);
+                std::memcpy(out, &word, 8);
+                out += 8;
                 at += 8;
                 continue;
             }
         }
         const auto lead = static_cast<unsigned char>(text[at]);
         std::size_t length = 1;
-        const std::size_t before = folded.size();
+        char* const from = out;
         if (lead < 0x80) {
-            folded += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead);
+            *out++ = static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead);
         } else {
             const char32_t c = Decode(text, at, length);
-            if (c >= 0x110000)
-                folded += static_cast<char>(lead);
-            else
-                Append(folded, c < small.size() ? small[c] : QChar::toCaseFolded(c));
+            if (c >= 0x110000) {
+                *out++ = static_cast<char>(lead);
+            } else {
+                const char32_t f = c < small.size() ? small[c] : QChar::toCaseFolded(c);
+                // Two bytes to two bytes, as Cyrillic, Greek and most of Latin fold, written at once.
+                if (length == 2 && f >= 0x80 && f < 0x800) {
+                    *out++ = static_cast<char>(0xC0 | (f >> 6));
+                    *out++ = static_cast<char>(0x80 | (f & 0x3F));
+                } else {
+                    const std::size_t written = Append(out, f);
+                    out += written;
+                    sameLengths = sameLengths && written == length;
+                }
+            }
         }
         if (origins != nullptr)
-            origins->insert(origins->end(), folded.size() - before, static_cast<std::uint32_t>(at));
+            origins->insert(origins->end(), static_cast<std::size_t>(out - from),
+                            static_cast<std::uint32_t>(at));
         at += length;
     }
+    folded.resize(static_cast<std::size_t>(out - folded.data()));
     if (origins != nullptr)
         origins->push_back(static_cast<std::uint32_t>(text.size()));
+    return sameLengths;
 }
 
 TextMatch::TextMatch(const QString& text, bool matchCase, bool wholeCell)
@@ -149,12 +170,16 @@ std::string TextMatch::replaced(std::string_view cell, std::string_view replacem
     std::string folded;
     std::vector<std::uint32_t> origins;
     std::string_view seen = cell;
+    // Where a match begins and ends in the cell itself: where it does in the folded text, unless a
+    // character changed its length in folding.
+    bool samePlaces = matchCase_;
     if (!matchCase_) {
-        FoldCase(cell, folded, &origins);
+        samePlaces = FoldCase(cell, folded);
+        if (!samePlaces)
+            FoldCase(cell, folded, &origins);
         seen = folded;
     }
-    // Where a match begins and ends in the cell itself.
-    const auto origin = [&](std::size_t at) { return matchCase_ ? at : std::size_t{origins[at]}; };
+    const auto origin = [&](std::size_t at) { return samePlaces ? at : std::size_t{origins[at]}; };
     std::string result;
     std::size_t copied = 0;
     for (std::size_t found = seen.find(needle_); found != std::string_view::npos;

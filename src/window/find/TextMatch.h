@@ -40,5 +40,6 @@ private:
 
 // A UTF-8 text folded to one case into `folded`, a character for a character; bytes that are not
 // UTF-8 are kept as they are. With `origins`, where each folded byte's character began in the text,
-// and the text's end after the last.
-void FoldCase(std::string_view text, std::string& folded, std::vector<std::uint32_t>* origins = nullptr);
+// and the text's end after the last. Tells whether every character kept its length in bytes, so that
+// each lies where it did.
+bool FoldCase(std::string_view text, std::string& folded, std::vector<std::uint32_t>* origins = nullptr);

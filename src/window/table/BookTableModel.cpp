@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -247,25 +248,27 @@ void BookTableModel::reorderDataRows(const std::vector<std::uint32_t>& order, bo
         return;
     emit rowsAboutToBeReordered();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Row `from` goes to place(from).
-    std::vector<std::uint32_t> placeOf;
+    // Row i of the new order comes from row source[i], and row r goes to place placeOf[r] (asked for
+    // only when views follow rows).
     const QModelIndexList followed = persistentIndexList();
-    if (!followed.isEmpty() && !undo) {
-        placeOf.resize(rows);
+    std::vector<std::uint32_t> inverse;
+    if (undo || !followed.isEmpty()) {
+        inverse.resize(rows);
         for (std::size_t i = 0; i < rows; ++i)
-            placeOf[order[i]] = static_cast<std::uint32_t>(i);
+            inverse[order[i]] = static_cast<std::uint32_t>(i);
     }
+    const std::vector<std::uint32_t>& source = undo ? inverse : order;
+    const std::vector<std::uint32_t>& placeOf = undo ? order : inverse;
+    // Gathered into fresh memory, each row read once where it lies and written once in turn.
     decltype(rows_) reordered;
     reordered.reserve(rows_.capacity());
-    reordered.resize(rows_.size());
-    std::vector<std::uint8_t> marks(rows);
+    std::vector<std::uint8_t> marks;
+    marks.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i) {
-        const std::size_t from = undo ? i : order[i];
-        const std::size_t to = undo ? order[i] : i;
-        reordered[to] = std::move(rows_[from]);
-        marks[to] = marks_[from];
+        reordered.push_back(std::move(rows_[source[i]]));
+        marks.push_back(marks_[source[i]]);
     }
-    std::move(rows_.begin() + dataRows_, rows_.end(), reordered.begin() + dataRows_);
+    std::move(rows_.begin() + dataRows_, rows_.end(), std::back_inserter(reordered));
     rows_.swap(reordered);
     marks_.swap(marks);
     QModelIndexList moved;
@@ -273,7 +276,7 @@ void BookTableModel::reorderDataRows(const std::vector<std::uint32_t>& order, bo
     for (const QModelIndex& index : followed) {
         const auto from = static_cast<std::size_t>(index.row());
         moved.append(index.isValid() && from < rows
-                         ? createIndex(static_cast<int>(undo ? order[from] : placeOf[from]), index.column())
+                         ? createIndex(static_cast<int>(placeOf[from]), index.column())
                          : index);
     }
     changePersistentIndexList(followed, moved);
