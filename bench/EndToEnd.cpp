@@ -7,6 +7,13 @@
 // clipboard once from the X server, and one tight pass over the same text in memory.
 #include "BookTexts.h"
 #include "TightLoop.h"
+#include "catalogue/Books.h"
+#include "window/find/TextMatch.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+#include <QString>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -497,6 +504,16 @@ public:
             Fail("no place for " + what);
         return {std::stoi(fields[1]), std::stoi(fields[2])};
     }
+    // The fields of the program's answer to a request that names its kind.
+    std::vector<std::string> query(const std::string& request) { return ask(request, request); }
+    // Takes the program's count of the input events it has received as the count sent, once it has
+    // settled: a pointer's button events can reach it twice (from the pointer and from its device), and
+    // a count ahead of the one sent would end the wait for a long action before the action does.
+    void resync()
+    {
+        settle(Now());
+        inputs_ = std::max(inputs_, seen_);
+    }
     void clickOn(const std::string& what)
     {
         const auto [x, y] = place(what);
@@ -575,6 +592,7 @@ struct Row {
     double floor = 0;
     double goal = 0;
     bool right = true;
+    std::string unit = "ms"; // what the figure and its floor count
 };
 
 struct Bench {
@@ -740,6 +758,295 @@ void ShowScenario(Bench& bench, long long count)
                           million ? 3.0 : 0, right});
 }
 
+void TypeKeys(Program& program, XServer& display, const std::vector<KeySym>& keys)
+{
+    for (const KeySym key : keys)
+        program.untimed(XServer::Events(), [&] { display.key(key); });
+}
+
+// The rows as the pastes that fill a table past the paste limit: 10^5 rows each.
+std::vector<std::string> PastedParts(const std::vector<BookRow>& books)
+{
+    constexpr std::size_t Part = 100'000;
+    std::vector<std::string> parts;
+    for (std::size_t first = 0; first < books.size(); first += Part)
+        parts.push_back(ClipboardText(
+            {books.begin() + static_cast<std::ptrdiff_t>(first),
+             books.begin() + static_cast<std::ptrdiff_t>(std::min(books.size(), first + Part))}));
+    return parts;
+}
+
+// Fills the table as users must past the paste limit: one paste after another below the last row,
+// which Add row makes.
+void FillTable(Program& program, XServer& display, const std::vector<std::string>& parts)
+{
+    long long row = 0;
+    for (const std::string& part : parts) {
+        if (row > 0)
+            program.clickOn("add");
+        PasteAt(program, display, static_cast<int>(row), part);
+        row += static_cast<long long>(std::count(part.begin(), part.end(), '\n'));
+    }
+}
+
+double Milliseconds(long long since)
+{
+    return static_cast<double>(Now() - since) / 1e6;
+}
+
+std::vector<BookRow> InOrder(const std::vector<BookRow>& books, const std::vector<std::uint32_t>& order)
+{
+    std::vector<BookRow> sorted;
+    sorted.reserve(books.size());
+    for (const std::uint32_t row : order)
+        sorted.push_back(books[row]);
+    return sorted;
+}
+
+// The sort floors. Titles: the same collation's sort keys made once, then a stable sort of the rows by
+// them. Years: each read with the program's number check, then a stable sort of the rows by them, the
+// texts that are no year after every year.
+std::vector<std::uint32_t> TightTitleSort(const std::vector<BookRow>& books, double& milliseconds)
+{
+    const long long start = Now();
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    collator.setNumericMode(true);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(books.size());
+    for (const BookRow& book : books)
+        keys.push_back(
+            collator.sortKey(QString::fromUtf8(book[0].data(), static_cast<qsizetype>(book[0].size()))));
+    std::vector<std::uint32_t> order(books.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    milliseconds = Milliseconds(start);
+    return order;
+}
+
+std::vector<std::uint32_t> TightYearSort(const std::vector<BookRow>& books, double& milliseconds)
+{
+    const long long start = Now();
+    std::vector<std::pair<std::int64_t, std::uint32_t>> years(books.size());
+    for (std::uint32_t i = 0; i < years.size(); ++i) {
+        const auto year = catalogue::ReadYear(books[i][2]);
+        years[i] = {year ? *year : std::int64_t{1} << 32, i};
+    }
+    std::stable_sort(years.begin(), years.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint32_t> order(books.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = years[i].second;
+    milliseconds = Milliseconds(start);
+    return order;
+}
+
+// The undo floor: rows of 32 bytes, as the table keeps them, put back through the sort's order into
+// memory of their own.
+double TightUnorder(const std::vector<BookRow>& books, const std::vector<std::uint32_t>& order)
+{
+    struct Row {
+        std::string_view title, rest;
+    };
+    static_assert(sizeof(Row) == 32);
+    std::vector<Row> sorted(books.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = {books[order[i]][0], books[order[i]][1]};
+    const long long start = Now();
+    std::vector<Row> rows(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        rows[order[i]] = sorted[i];
+    const double milliseconds = Milliseconds(start);
+    if (rows.back().title != books.back()[0])
+        Fail("the undo floor put a row in the wrong place");
+    return milliseconds;
+}
+
+// Sorts the rows by title with Ctrl+Shift+A, undoes it by Ctrl+Z, and sorts them by year; the undo
+// step's memory is read from the history.
+void SortScenario(Bench& bench, long long count)
+{
+    const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count));
+    const std::vector<std::string> parts = PastedParts(books);
+    const std::uint64_t unsorted = RowsDigest(books);
+    double ms = 0;
+    const std::vector<std::uint32_t> titleOrder = TightTitleSort(books, ms);
+    const std::uint64_t byTitle = RowsDigest(InOrder(books, titleOrder));
+    const std::uint64_t byYear = RowsDigest(InOrder(books, TightYearSort(books, ms)));
+    std::vector<double> titles, titleFloors, undos, undoFloors, years, yearFloors, stepBytes;
+    bool right = true;
+    for (int run = 0; run < bench.runs; ++run) {
+        Program program(bench.program, bench.display);
+        FillTable(program, bench.display, parts);
+        const long long historyBefore = std::stoll(program.query("history")[1]);
+        // Ctrl+Shift+A sorts by the current cell's column; the key is timed from the A.
+        const auto sortByKeys = [&] {
+            program.untimed(2, [&] {
+                bench.display.press(XK_Control_L, true);
+                bench.display.press(XK_Shift_L, true);
+            });
+            program.resync();
+            return program.timed(4, [&] {
+                bench.display.key(XK_a);
+                bench.display.press(XK_Shift_L, false);
+                bench.display.press(XK_Control_L, false);
+            });
+        };
+        program.clickOn("cell 0");
+        titles.push_back(sortByKeys());
+        right = right && program.state().cells == byTitle;
+        stepBytes.push_back(static_cast<double>(std::stoll(program.query("history")[1]) - historyBefore) /
+                            static_cast<double>(count));
+        program.untimed(1, [&] { bench.display.press(XK_Control_L, true); });
+        program.resync();
+        undos.push_back(program.timed(3, [&] {
+            bench.display.key(XK_z);
+            bench.display.press(XK_Control_L, false);
+        }));
+        right = right && program.state().cells == unsorted;
+        // Undo left the current cell in the first row; two Tabs take it to the year.
+        TypeKeys(program, bench.display, {XK_Tab, XK_Tab});
+        years.push_back(sortByKeys());
+        right = right && program.state().cells == byYear;
+        TightTitleSort(books, ms);
+        titleFloors.push_back(ms);
+        TightYearSort(books, ms);
+        yearFloors.push_back(ms);
+        undoFloors.push_back(TightUnorder(books, titleOrder));
+    }
+    bench.rows.push_back({"sort by title, Ctrl+Shift+A", count, Median(titles),
+                          "the titles' sort keys made once with the same collation, then a stable sort",
+                          Median(titleFloors), 2.0, right});
+    bench.rows.push_back({"undo of that sort, Ctrl+Z", count, Median(undos),
+                          "the rows of 32 bytes put back through its order, into fresh memory",
+                          Median(undoFloors), 2.0, right});
+    bench.rows.push_back({"sort by year, Ctrl+Shift+A", count, Median(years),
+                          "the years read by the program's number check, then a stable sort",
+                          Median(yearFloors), 2.0, right});
+    bench.rows.push_back({"memory the sort's undo step keeps", count, Median(stepBytes),
+                          "the goal, 8 bytes a row", 8.0, 1.0, right, "bytes a row"});
+}
+
+// The find floor: every cell folded to one case with the program's folding, and searched.
+double TightSearch(const std::vector<BookRow>& books, const std::string& needle, std::size_t& found)
+{
+    const long long start = Now();
+    std::string folded;
+    found = 0;
+    for (const BookRow& book : books)
+        for (const std::string& cell : book) {
+            FoldCase(cell, folded);
+            found += folded.find(needle) != std::string::npos;
+        }
+    return Milliseconds(start);
+}
+
+// Ctrl+F, then a text found only in the last row typed: the count of all matches is timed from its last
+// key, then Enter, which finds it from the first row.
+void FindScenario(Bench& bench, long long count)
+{
+    std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count), false);
+    // The books' Latin letters have no z nor q.
+    books.back()[0] += " ZQ";
+    const std::vector<std::string> parts = PastedParts(books);
+    std::vector<double> counts, nexts, floors;
+    bool right = true;
+    for (int run = 0; run < bench.runs; ++run) {
+        Program program(bench.program, bench.display);
+        FillTable(program, bench.display, parts);
+        program.clickOn("cell 0");
+        program.untimed(4, [&] { bench.display.key(XK_f, XK_Control_L); });
+        TypeKeys(program, bench.display, {XK_z});
+        program.resync();
+        counts.push_back(program.timed(XServer::Events(), [&] { bench.display.key(XK_q); }));
+        right = right && program.query("find")[1] == "Найдено: 1";
+        program.resync();
+        nexts.push_back(program.timed(XServer::Events(), [&] { bench.display.key(XK_Return); }));
+        const std::vector<std::string> found = program.query("find");
+        right = right && found[1] == "1 из 1" && std::stoll(found[2]) == count - 1 && found[3] == "0";
+        std::size_t matches = 0;
+        floors.push_back(TightSearch(books, "zq", matches));
+        right = right && matches == 1;
+    }
+    const char* floor = "one tight search of every cell, folded to one case, for the same text";
+    bench.rows.push_back({"count of all matches, from the last key of the text", count, Median(counts), floor,
+                          Median(floors), 2.0, right});
+    bench.rows.push_back({"find next, Enter, to the only match in the last row", count, Median(nexts), floor,
+                          Median(floors), 2.0, right});
+}
+
+// The replace floor: the matching cells' texts written anew, each into a text of its own, the match
+// replaced.
+double TightRewrite(const std::vector<BookRow>& books, const std::string& from, const std::string& to)
+{
+    std::vector<const std::string*> cells;
+    for (const BookRow& book : books)
+        if (book[0].find(from) != std::string::npos)
+            cells.push_back(&book[0]);
+    const long long start = Now();
+    std::vector<std::string> written;
+    written.reserve(cells.size());
+    for (const std::string* cell : cells) {
+        const std::size_t at = cell->find(from);
+        std::string text;
+        text.reserve(cell->size() - from.size() + to.size());
+        text.append(*cell, 0, at).append(to).append(*cell, at + from.size());
+        written.push_back(std::move(text));
+    }
+    const double milliseconds = Milliseconds(start);
+    if (written.size() != cells.size())
+        Fail("the rewrite floor lost a cell");
+    return milliseconds;
+}
+
+// A count as the program writes it, its thousands apart: 100 000.
+std::string Spaced(long long count)
+{
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), " ");
+    return digits;
+}
+
+// Ctrl+H with a text found in one title in ten, a replacement typed, and "Заменить все" clicked.
+void ReplaceScenario(Bench& bench, long long count)
+{
+    std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count), false);
+    std::vector<BookRow> replaced = books;
+    for (std::size_t row = 0; row < books.size(); row += 10) {
+        books[row][0] += " zq";
+        replaced[row][0] += " ok";
+    }
+    const std::vector<std::string> parts = PastedParts(books);
+    const std::uint64_t after = RowsDigest(replaced);
+    std::vector<double> times, floors;
+    bool right = true;
+    for (int run = 0; run < bench.runs; ++run) {
+        Program program(bench.program, bench.display);
+        FillTable(program, bench.display, parts);
+        program.clickOn("cell 0");
+        program.untimed(4, [&] { bench.display.key(XK_h, XK_Control_L); });
+        TypeKeys(program, bench.display, {XK_z, XK_q});
+        program.clickOn("replacement");
+        TypeKeys(program, bench.display, {XK_o, XK_k});
+        const auto [x, y] = program.place("replace-all");
+        program.resync();
+        times.push_back(program.timed(XServer::Events(), [&] {
+            bench.display.move(x, y);
+            bench.display.click();
+        }));
+        program.moveAway();
+        right = right && program.state().cells == after;
+        right = right && program.query("find")[1] ==
+                             "Заменено: " + Spaced(count / 10 + (count % 10 != 0)) + ". Не найдено";
+        floors.push_back(TightRewrite(books, "zq", "ok"));
+    }
+    bench.rows.push_back({"replace all, a click on «Заменить все»", count, Median(times),
+                          "the matching cells' texts written anew in a tight loop", Median(floors), 3.0,
+                          right});
+}
+
 // What the harness itself adds: a key that the program does nothing with.
 void IdleKeyScenario(Bench& bench)
 {
@@ -777,9 +1084,9 @@ bool PrintTable(const std::vector<Row>& rows, int runs)
         if (row.goal > 0)
             std::snprintf(goal, sizeof goal, "≤ %.1f×%s", row.goal, ratio > row.goal ? " (missed)" : "");
         if (row.floor > 0)
-            std::printf("| %s | %s | %.1f ms | %.1f ms: %s | %.2f× | %s |%s\n", row.work.c_str(),
-                        Count(row.rows).c_str(), row.value, row.floor, row.floorName.c_str(), ratio, goal,
-                        row.right ? "" : " WRONG RESULT");
+            std::printf("| %s | %s | %.1f %s | %.1f %s: %s | %.2f× | %s |%s\n", row.work.c_str(),
+                        Count(row.rows).c_str(), row.value, row.unit.c_str(), row.floor, row.unit.c_str(),
+                        row.floorName.c_str(), ratio, goal, row.right ? "" : " WRONG RESULT");
         else
             std::printf("| %s | | %.1f ms | | | |\n", row.work.c_str(), row.value);
     }
@@ -817,11 +1124,14 @@ int main(int argc, char* argv[])
                     runs != nullptr ? std::max(1, std::atoi(runs)) : 5,
                     {}};
         figures = bench.runs;
-        // Every scenario, or those named as NAME:ROWS (idle, paste, show), to look at one alone.
+        // Every scenario, or those named as NAME:ROWS (idle, paste, show, sort, find, replace), to look at
+        // one alone.
         std::vector<std::string> chosen(argv + 1, argv + argc);
         if (chosen.empty())
             chosen = {"idle:0",     "paste:1000",  "paste:10000", "paste:100000",
                       "show:10000", "show:100000", "show:1000000"};
+        if (argc == 1)
+            chosen.insert(chosen.end(), {"sort:1000000", "find:1000000", "replace:1000000"});
         for (const std::string& scenario : chosen) {
             const std::string name = scenario.substr(0, scenario.find(':'));
             const long long count = std::atoll(scenario.substr(name.size() + 1).c_str());
@@ -831,6 +1141,12 @@ int main(int argc, char* argv[])
                 PasteScenario(bench, count);
             else if (name == "show")
                 ShowScenario(bench, count);
+            else if (name == "sort")
+                SortScenario(bench, count);
+            else if (name == "find")
+                FindScenario(bench, count);
+            else if (name == "replace")
+                ReplaceScenario(bench, count);
             else
                 Fail("no scenario " + scenario);
         }

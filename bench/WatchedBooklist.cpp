@@ -5,6 +5,8 @@
 //   place <what> [row]  the centre of a control or of a table cell (scrolled to), in screen coordinates
 //   state               what the window shows: rows, results, messages, first and last title and cell,
 //                       and a digest of every cell and one of every title listed
+//   find                what the find bar says, and the current cell's row and column
+//   history             the bytes the undo history keeps, and its steps
 // Messages are counted and answered as if OK were pressed, so that a wrong entry shows up in the
 // state instead of a box that would wait for a click.
 #include "BookTexts.h"
@@ -12,6 +14,7 @@
 #include "window/QtTexts.h"
 #include "window/Unit1.h"
 #include "window/YearsField.h"
+#include "window/find/FindBar.h"
 #include "window/result/ResultList.h"
 #include "window/result/ResultModel.h"
 #include "window/table/BookTable.h"
@@ -21,6 +24,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTranslator>
@@ -108,6 +114,17 @@ std::string Answer(TForm1& form, const std::string& request, int messages)
             return Place(form.Button3, form.Button3->rect().center());
         if (what == "years")
             return Place(form.Edit1, form.Edit1->rect().center());
+        if (what.rfind("header ", 0) == 0) {
+            const QHeaderView& header = *form.StringGrid1->horizontalHeader();
+            const int column = std::stoi(what.substr(7));
+            return Place(header.viewport(),
+                         QPoint(header.sectionViewportPosition(column) + header.sectionSize(column) / 2,
+                                header.height() / 2));
+        }
+        if (what == "replacement")
+            return Place(form.findBar->replacementField(), form.findBar->replacementField()->rect().center());
+        if (what == "replace-all")
+            return Place(form.findBar->replaceAllButton(), form.findBar->replaceAllButton()->rect().center());
         if (what.rfind("cell ", 0) == 0) {
             const QModelIndex index = form.StringGrid1->cells().index(std::stoi(what.substr(5)), 0);
             form.StringGrid1->scrollTo(index);
@@ -134,6 +151,14 @@ std::string Answer(TForm1& form, const std::string& request, int messages)
                OneField(rows > 0 ? cells.cellText(rows - 1, 3) : "") + '\t' +
                std::to_string(cellsDigest.value()) + '\t' + std::to_string(titlesDigest.value());
     }
+    if (request == "find") {
+        const QModelIndex current = form.StringGrid1->currentIndex();
+        return "find\t" + OneField(ToUtf8(form.findBar->status()->text())) + '\t' +
+               std::to_string(current.row()) + '\t' + std::to_string(current.column());
+    }
+    if (request == "history")
+        return "history\t" + std::to_string(form.StringGrid1->undoStack().bytes()) + '\t' +
+               std::to_string(form.StringGrid1->undoStack().count());
     return "unknown";
 }
 

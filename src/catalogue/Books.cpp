@@ -39,6 +39,15 @@ CheckedNumber CheckNumber(std::string_view text, std::size_t length, std::string
     return {std::nullopt, numberMessage};
 }
 
+} // namespace
+
+std::optional<std::int32_t> ReadYear(std::string_view text) noexcept
+{
+    return CheckNumber(text, 4, YearLengthMessage, YearNumberMessage).value;
+}
+
+namespace {
+
 // Tables from this many data rows on are read side by side, when the window allows it: below, the
 // threads would cost more than they save.
 constexpr std::size_t SideBySideFrom = std::size_t{1} << 15;

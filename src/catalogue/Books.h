@@ -39,6 +39,10 @@ inline constexpr std::string_view YearNumberMessage = "Год должен им�
 inline constexpr std::string_view YearsLengthMessage = "Введите количество лет (например: 20)";
 inline constexpr std::string_view YearsNumberMessage = "Количество лет должно быть числом (например: 15)";
 
+// The year a Show reads from a year cell's text: four characters that read as a number; nothing for a
+// text that Show rejects.
+[[nodiscard]] std::optional<std::int32_t> ReadYear(std::string_view text) noexcept;
+
 // Titles as one text, each followed by a carriage return, that also knows where each title ends: a
 // title may hold carriage returns and line feeds of its own (a pasted cell can), and stays one title.
 // Whoever shows the titles takes them from here; nothing splits the text again.

@@ -17,6 +17,12 @@
 }
 inline constexpr int MarkFrameWidth = 2;
 
+// The background of a cell that an open search finds: a translucent yellow, as a marker pen leaves.
+[[nodiscard]] inline QColor FoundColor()
+{
+    return {255, 200, 0, 120};
+}
+
 // The same mark laid over a palette's base, for widgets that paint their own background.
 [[nodiscard]] inline QPalette MarkedPalette(QPalette palette)
 {

@@ -3,6 +3,7 @@
 #include "catalogue/Books.h"
 #include "window/CommandButton.h"
 #include "window/YearsField.h"
+#include "window/find/FindBar.h"
 #include "window/result/ResultList.h"
 #include "window/result/ResultModel.h"
 #include "window/table/BookTable.h"
@@ -99,6 +100,7 @@ private:
     {
         form_.StringGrid1->setFrozen(frozen);
         form_.Edit1->setFrozen(frozen);
+        form_.findBar->setFrozen(frozen);
     }
     TForm1& form_;
 };
@@ -112,8 +114,8 @@ TForm1::TForm1(QWidget* parent)
       Button2(MakeButton(QStringLiteral("Удалить строку"), QStringLiteral("Удалить нижнюю строку таблицы"),
                          Panel2, DeleteRowRect)),
       Button3(MakeButton(QStringLiteral("Button3"), ShowDescription, Panel1, ShowRect)),
-      Edit1(new YearsField(Panel1)), Label1(new ResultList(Panel1)), showMessage_(ShowModalMessage),
-      askBeforeClosing_(AskBeforeClosing)
+      Edit1(new YearsField(Panel1)), Label1(new ResultList(Panel1)), findBar(new FindBar(*StringGrid1, this)),
+      showMessage_(ShowModalMessage), askBeforeClosing_(AskBeforeClosing)
 {
     static const bool accessibleWindow = (QAccessible::installFactory(AccessibleMainWindow), true);
     Q_UNUSED(accessibleWindow);
@@ -138,7 +140,11 @@ TForm1::TForm1(QWidget* parent)
     // Hovering the Show button tells what its caption does not.
     Button3->setToolTip(ShowDescription);
 
-    setTabOrder(StringGrid1, Button3);
+    connect(StringGrid1, &BookTable::findRequested, findBar, &FindBar::request);
+    connect(findBar, &FindBar::shapeChanged, this, &TForm1::layOutControls);
+
+    setTabOrder(StringGrid1, findBar);
+    setTabOrder(findBar, Button3);
     setTabOrder(Button3, Edit1);
     setTabOrder(Edit1, Label1);
     setTabOrder(Label1, Button1);
@@ -241,7 +247,11 @@ void TForm1::layOutControls()
 {
     const int wider = std::max(0, width() - DesignedSize.width());
     const int taller = std::max(0, height() - DesignedSize.height());
-    StringGrid1->setGeometry(TableRect.adjusted(0, 0, wider, taller));
+    // The find bar, while open, takes the bottom of the table's room.
+    const QRect tableRect = TableRect.adjusted(0, 0, wider, taller);
+    const int barHeight = findBar->isHidden() ? 0 : findBar->sizeHint().height();
+    StringGrid1->setGeometry(tableRect.adjusted(0, 0, 0, -barHeight));
+    findBar->setGeometry(tableRect.left(), tableRect.bottom() + 1 - barHeight, tableRect.width(), barHeight);
     Panel1->setGeometry(RightPanelRect.translated(wider, 0).adjusted(0, 0, 0, taller));
     Panel2->setGeometry(RowPanelRect.translated(0, taller).adjusted(0, 0, wider, 0));
     Button1->setGeometry(AddRowRect.translated(wider, 0));

@@ -10,6 +10,7 @@
 
 class BookTable;
 class CommandButton;
+class FindBar;
 class QCloseEvent;
 class QFrame;
 class QResizeEvent;
@@ -68,6 +69,8 @@ public:
     CommandButton* Button3;
     YearsField* Edit1;
     ResultList* Label1;
+    // Under the table while open: finds and replaces in it.
+    FindBar* findBar;
 
 public slots:
     void FormCreate();

@@ -1,8 +1,12 @@
 #include "WindowFixture.h"
+#include "window/find/FindBar.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QSet>
 #include <QTimer>
@@ -68,6 +72,48 @@ private:
         QTest::keyClicks(form->Edit1, "5");
         QTest::keyClick(form->Edit1, Qt::Key_Return);
         QTRY_COMPARE(clicked, (QSet<QPushButton*>{form->Button1, form->Button2, form->Button3}));
+    }
+
+    // Every way of sorting, finding and replacing, while a message box is open.
+    void askToSortFindAndReplace()
+    {
+        FindBar& bar = *form->findBar;
+        QHeaderView& header = *table().horizontalHeader();
+        for (int column = 0; column < BookTableModel::ColumnCount; ++column)
+            for (int click = 0; click < 2; ++click)
+                QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                                  QPoint(header.sectionViewportPosition(column) + 5, header.height() / 2));
+        table().setFocus();
+        for (const QKeySequence& key :
+             QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), QKeySequence(Qt::Key_F3),
+                                 QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_F)})
+            QTest::keySequence(&table(), key);
+        for (QWidget* field :
+             {static_cast<QWidget*>(bar.findField()), static_cast<QWidget*>(bar.replacementField())}) {
+            field->setFocus();
+            QTest::keyClicks(field, "q");
+            for (const QKeySequence& key :
+                 QList<QKeySequence>{QKeySequence(Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Return),
+                                     QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_F),
+                                     QKeySequence(Qt::Key_Escape)})
+                QTest::keySequence(field, key);
+        }
+        // Clicked, and pressed or toggled as a screen reader does; a press clicks a moment later.
+        int clicks = 0;
+        QObject counting;
+        const QList<QAbstractButton*> buttons{bar.nextButton(),    bar.previousButton(),
+                                              bar.replaceButton(), bar.replaceAllButton(),
+                                              bar.caseOption(),    bar.wholeCellOption()};
+        for (QAbstractButton* button : buttons) {
+            connect(button, &QAbstractButton::clicked, &counting, [&clicks] { ++clicks; });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QAccessibleActionInterface* actions =
+                QAccessible::queryAccessibleInterface(button)->actionInterface();
+            actions->doAction(button->isCheckable() ? QAccessibleActionInterface::toggleAction()
+                                                    : QAccessibleActionInterface::pressAction());
+        }
+        QTRY_COMPARE(clicks, static_cast<int>(buttons.size()) + 4);
     }
 
 private slots:
@@ -154,6 +200,50 @@ private slots:
         QCOMPARE(form->RowCount(), 2);
         QCOMPARE(cell(0, 0), QStringLiteral("A"));
         QCOMPARE(form->Edit1->text(), QStringLiteral("1"));
+    }
+
+    // Sorting, finding and replacing are refused while a Show waits on its message, whichever way they
+    // are asked for: header clicks, the table's keys, the find bar's keys, clicks and a screen reader's
+    // presses and toggles.
+    void noSortFindNorReplaceInsideShow()
+    {
+        fill({{"Яков", "x", "20x0", "x"}, {"Авель", "y", "2010", "x"}, {"Борис", "x", "2011", "z"}});
+        FindBar& bar = *form->findBar;
+        table().setFocus();
+        press(Qt::Key_H, Qt::ControlModifier);
+        typeText("x");
+        bar.replacementField()->setFocus();
+        typeText("w");
+        clickCell(0, 1);
+        const QList<QStringList> rows = shownRows();
+        const QString status = bar.status()->text();
+        QCOMPARE(status, QStringLiteral("Найдено: 5"));
+        form->Edit1->setText("10");
+        form->setMessageHandler([&](const QString& text, bool) {
+            messages.append(text);
+            askToSortFindAndReplace();
+            return MessageAnswer::Ok;
+        });
+
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+
+        QCOMPARE(messages, QStringList{YearNumber});
+        QCOMPARE(shownRows(), rows);
+        QCOMPARE(table().undoStack().count(), 0);
+        // Where the Show left it, on the rejected year, not on a match.
+        QCOMPARE(table().currentIndex(), model().index(0, 2));
+        QCOMPARE(table().horizontalHeader()->sortIndicatorSection(), -1);
+        QVERIFY(bar.isVisible() && bar.replacing());
+        QCOMPARE(bar.findField()->text(), QStringLiteral("x"));
+        QCOMPARE(bar.replacementField()->text(), QStringLiteral("w"));
+        QVERIFY(!bar.caseOption()->isChecked() && !bar.wholeCellOption()->isChecked());
+        // The rejected year holds a match: the count says it is the current one.
+        QCOMPARE(bar.status()->text(), QStringLiteral("2 из 5"));
+
+        // Once the Show is over, the bar works again.
+        QTest::mouseClick(bar.replaceAllButton(), Qt::LeftButton);
+        QCOMPARE(cell(1, 0), QStringLiteral("w"));
+        QCOMPARE(cell(3, 1), QStringLiteral("w"));
     }
 
     void heldEnterDoesNotStartShowAgain()

@@ -33,36 +33,6 @@ private:
         QApplication::sendEvent(widget->viewport(), &event);
         return entries;
     }
-    // Opens a widget's context menu as the menu key does, clicks the entry `choose` when given, and
-    // tells the entries it offered enabled.
-    static QStringList chooseFromMenu(QAbstractScrollArea* widget, const QString& choose = {})
-    {
-        QStringList enabled;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr)
-                return;
-            QAction* chosen = nullptr;
-            for (QAction* action : menu->actions()) {
-                // An entry reads as its command, a tab and its shortcut.
-                const QString command = action->text().section(QLatin1Char('\t'), 0, 0);
-                if (!action->isSeparator() && action->isEnabled())
-                    enabled.append(command);
-                if (command == choose)
-                    chosen = action;
-            }
-            if (chosen != nullptr && chosen->isEnabled())
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-            else
-                menu->close();
-        });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(widget->viewport(), &event);
-        // A window manager gives the window back its focus when the menu closes; offscreen, the test does.
-        widget->window()->activateWindow();
-        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(widget->window());
-        return enabled;
-    }
     // Four books with a text of its own in every cell, so that a cell written to the wrong place shows.
     static const QList<QStringList>& fourBooks()
     {
@@ -71,14 +41,6 @@ private:
                                               {"Нос", "Гоголь", "1836", "Современник"},
                                               {"Дар", "Набоков", "1938", "Современные записки"}};
         return books;
-    }
-    // Every shown row's four texts.
-    QList<QStringList> shownRows() const
-    {
-        QList<QStringList> rows;
-        for (int row = 0; row < model().rowCount(); ++row)
-            rows.append({cell(0, row), cell(1, row), cell(2, row), cell(3, row)});
-        return rows;
     }
     QAction* menuEntry(const QString& text) const
     {
@@ -561,7 +523,13 @@ private slots:
                                      "Вставить строку",
                                      "Удалить строки",
                                      "Следующий неверный год",
-                                     "Предыдущий неверный год"};
+                                     "Предыдущий неверный год",
+                                     "Сортировать по возрастанию",
+                                     "Сортировать по убыванию",
+                                     "Найти",
+                                     "Заменить",
+                                     "Найти далее",
+                                     "Найти ранее"};
 
         if (command == QStringLiteral("typing")) {
             clickCell(select.x1(), select.y1());
@@ -719,11 +687,27 @@ private slots:
 
     void contextMenusOfferTheCommandsInRussianWithTheirShortcuts()
     {
-        QCOMPARE(contextMenu(&table()),
-                 (QStringList{"Отменить\tCtrl+Z", "Повторить\tCtrl+Shift+Z", "-", "Вырезать\tCtrl+X",
-                              "Копировать\tCtrl+C", "Вставить\tCtrl+V", "Очистить\tDel", "-",
-                              "Вставить строку\tCtrl++", "Удалить строки\tCtrl+-", "-",
-                              "Следующий неверный год\tF8", "Предыдущий неверный год\tShift+F8"}));
+        QCOMPARE(contextMenu(&table()), (QStringList{"Отменить\tCtrl+Z",
+                                                     "Повторить\tCtrl+Shift+Z",
+                                                     "-",
+                                                     "Вырезать\tCtrl+X",
+                                                     "Копировать\tCtrl+C",
+                                                     "Вставить\tCtrl+V",
+                                                     "Очистить\tDel",
+                                                     "-",
+                                                     "Вставить строку\tCtrl++",
+                                                     "Удалить строки\tCtrl+-",
+                                                     "-",
+                                                     "Следующий неверный год\tF8",
+                                                     "Предыдущий неверный год\tShift+F8",
+                                                     "-",
+                                                     "Сортировать по возрастанию\tCtrl+Shift+A",
+                                                     "Сортировать по убыванию\tCtrl+Shift+D",
+                                                     "-",
+                                                     "Найти\tCtrl+F",
+                                                     "Заменить\tCtrl+H",
+                                                     "Найти далее\tF3",
+                                                     "Найти ранее\tShift+F3"}));
         QCOMPARE(contextMenu(form->Label1), (QStringList{"Копировать\tCtrl+C", "Выделить всё\tCtrl+A"}));
     }
 

@@ -12,11 +12,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -125,6 +128,44 @@ protected:
         press(Qt::Key_Tab);
         typeText(year);
         press(Qt::Key_Return);
+    }
+    // Opens a widget's context menu as the menu key does, clicks the entry `choose` when given, and
+    // tells the entries it offered enabled.
+    static QStringList chooseFromMenu(QAbstractScrollArea* widget, const QString& choose = {})
+    {
+        QStringList enabled;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                // An entry reads as its command, a tab and its shortcut.
+                const QString command = action->text().section(QLatin1Char('\t'), 0, 0);
+                if (!action->isSeparator() && action->isEnabled())
+                    enabled.append(command);
+                if (command == choose)
+                    chosen = action;
+            }
+            if (chosen != nullptr && chosen->isEnabled())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            else
+                menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(widget->viewport(), &event);
+        // A window manager gives the window back its focus when the menu closes; offscreen, the test does.
+        widget->window()->activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(widget->window());
+        return enabled;
+    }
+    // Every shown row's four texts.
+    QList<QStringList> shownRows() const
+    {
+        QList<QStringList> rows;
+        for (int row = 0; row < model().rowCount(); ++row)
+            rows.append({cell(0, row), cell(1, row), cell(2, row), cell(3, row)});
+        return rows;
     }
     void show(const QString& years)
     {

@@ -4,6 +4,7 @@
 #include "window/clipboard/PastedText.h"
 #include "window/table/BookTableModel.h"
 #include "window/table/CellDelegate.h"
+#include "window/table/RowSort.h"
 #include "window/table/TableEdits.h"
 #include "window/text/TabularText.h"
 #include "window/text/Utf8.h"
@@ -15,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -97,7 +99,13 @@ BookTable::BookTable(QWidget* parent)
     // Columns start at the widths the window gives them and can be dragged wider or narrower.
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setMinimumSectionSize(16);
-    horizontalHeader()->setSectionsClickable(false);
+    // A click on a column's header sorts by it, and the header shows the direction; it selects nothing.
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->disconnect(SIGNAL(sectionPressed(int)), this);
+    horizontalHeader()->disconnect(SIGNAL(sectionEntered(int)), this);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &BookTable::headerClicked);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -133,6 +141,17 @@ BookTable::BookTable(QWidget* parent)
                &BookTable::nextMarkedYear);
     addCommand(QStringLiteral("Предыдущий неверный год"), {QKeySequence(Qt::SHIFT | Qt::Key_F8)},
                &BookTable::previousMarkedYear);
+    menu_.append(nullptr);
+    addCommand(QStringLiteral("Сортировать по возрастанию"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+               &BookTable::sortAscending);
+    addCommand(QStringLiteral("Сортировать по убыванию"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+               &BookTable::sortDescending);
+    menu_.append(nullptr);
+    addCommand(QStringLiteral("Найти"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, &BookTable::requestFind);
+    addCommand(QStringLiteral("Заменить"), {QKeySequence(Qt::CTRL | Qt::Key_H)}, &BookTable::requestReplace);
+    addCommand(QStringLiteral("Найти далее"), {QKeySequence(Qt::Key_F3)}, &BookTable::requestNext);
+    addCommand(QStringLiteral("Найти ранее"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+               &BookTable::requestPrevious);
     connect(&undoStack_, &UndoHistory::canUndoChanged, this, &BookTable::updateActions);
     connect(&undoStack_, &UndoHistory::canRedoChanged, this, &BookTable::updateActions);
     updateActions();
@@ -157,6 +176,47 @@ BookTable::BookTable(QWidget* parent)
             [this](const QModelIndex&, int first) { noteChange(first, 0); });
     connect(model_, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first) { noteChange(first, -1); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { noteChange(0, -1); });
+    // A selection of many rows would be followed row by row through a new order: the current cell is
+    // kept, and selected alone after the change.
+    connect(model_, &BookTableModel::rowsAboutToBeReordered, this,
+            [this] { selectionModel()->clearSelection(); });
+
+    // A sort is done once: the header's direction goes at the next change of the table.
+    for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, changed, this, [this] { showSortIndicator(-1, Qt::AscendingOrder); });
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this] { showSortIndicator(-1, Qt::AscendingOrder); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this,
+            [this] { showSortIndicator(-1, Qt::AscendingOrder); });
+
+    // An open search follows every change of the table, searching again only what changed.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                if (!search_.active() || replacingAll_)
+                    return;
+                search_.rowsChanged(*model_, from.row(), to.row());
+                updateSearchStatus();
+            });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (!search_.active())
+            return;
+        search_.rowsInserted(*model_, first, last - first + 1);
+        updateSearchStatus();
+    });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (!search_.active())
+            return;
+        search_.rowsRemoved(first, last - first + 1);
+        updateSearchStatus();
+    });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!search_.active())
+            return;
+        search_.rowsMoved(*model_);
+        updateSearchStatus();
+    });
+    delegate->setFound([this](const QModelIndex& cell) { return search_.found(cell.row(), cell.column()); });
 
     // The grid starts as its layout sets it: the header row and one empty data row.
     model_->setDataRowCount(1);
@@ -442,6 +502,167 @@ void BookTable::cellEdited(const QModelIndex& index, const QString& before, cons
         std::make_unique<CellsEdit>(*model_, std::move(change), QStringLiteral("Изменить ячейку"), true));
 }
 
+void BookTable::headerClicked(int column)
+{
+    // The header turned its own direction mark already: the table's own is shown again, or the new one.
+    const Qt::SortOrder order =
+        sortColumn_ == column && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    showSortIndicator(sortColumn_, sortOrder_);
+    if (!frozen_)
+        followChange([&] { sortBy(column, order); });
+}
+
+void BookTable::sortAscending()
+{
+    sortBy(std::max(currentIndex().column(), 0), Qt::AscendingOrder);
+}
+
+void BookTable::sortDescending()
+{
+    sortBy(std::max(currentIndex().column(), 0), Qt::DescendingOrder);
+}
+
+void BookTable::sortBy(int column, Qt::SortOrder order)
+{
+    if (frozen_ || column < 0 || column >= BookTableModel::ColumnCount)
+        return;
+    endEdit();
+    undoStack_.push(std::make_unique<RowsOrderEdit>(*model_, SortedRows(*model_, column, order),
+                                                    QStringLiteral("Сортировать")));
+    // The current cell goes to the top of the column sorted, where the new order begins.
+    noteChange(0, column);
+    showSortIndicator(column, order);
+}
+
+void BookTable::showSortIndicator(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column;
+    sortOrder_ = order;
+    horizontalHeader()->setSortIndicator(column, order);
+}
+
+void BookTable::endEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    for (auto* editor : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        if (editor->isVisible())
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void BookTable::setSearch(const TextMatch& match)
+{
+    search_.start(*model_, match);
+    viewport()->update();
+    updateSearchStatus();
+}
+
+void BookTable::endSearch()
+{
+    search_.stop();
+    searchStatus_ = {};
+    viewport()->update();
+}
+
+void BookTable::updateSearchStatus()
+{
+    const QModelIndex current = currentIndex();
+    searchStatus_ = {search_.total(),
+                     current.isValid() ? search_.ordinal({current.row(), current.column()}) : 0, false, true,
+                     -1};
+    emit searchStatusChanged();
+}
+
+void BookTable::findNext(bool forward)
+{
+    if (frozen_ || !search_.active())
+        return;
+    const QModelIndex current = currentIndex();
+    // With no current cell, a search starts before the first cell, or past the last going back.
+    const CellPlace from = current.isValid() ? CellPlace{current.row(), current.column()}
+                                             : CellPlace{forward ? -1 : model_->rowCount(), 0};
+    const auto hit = search_.next(from, forward);
+    if (hit) {
+        movingToMatch_ = true;
+        const auto done = qScopeGuard([this] { movingToMatch_ = false; });
+        selectionModel()->setCurrentIndex(model_->index(hit->place.row, hit->place.column),
+                                          QItemSelectionModel::ClearAndSelect);
+    }
+    searchStatus_ = {search_.total(), hit ? hit->ordinal : 0, hit && hit->wrapped, forward, -1};
+    emit searchStatusChanged();
+}
+
+QString BookTable::cellName(CellPlace place) const
+{
+    return QStringLiteral("«%1», строка %2")
+        .arg(model_->headerData(place.column, Qt::Horizontal, Qt::DisplayRole).toString())
+        .arg(place.row + 1);
+}
+
+void BookTable::replaceCurrent(const QString& replacement)
+{
+    if (frozen_ || !search_.active())
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && search_.found(current.row(), current.column())) {
+        const std::string text =
+            search_.match().replaced(model_->cellText(current.row(), current.column()), ToUtf8(replacement));
+        if (Utf16Length(text) > static_cast<std::size_t>(BookTableModel::MaxCellCharacters)) {
+            tell(BookTableModel::CellLimitMessage() +
+                 QStringLiteral(" После замены ячейка %1 стала бы длиннее. Ничего не заменено.")
+                     .arg(cellName({current.row(), current.column()})));
+            return;
+        }
+        CellsEdit::Change change;
+        change.row = current.row();
+        change.column = current.column();
+        change.after = {1, 1, {catalogue::Text(text)}, {}};
+        change.rowsBefore = change.rowsAfter = model_->rowCount();
+        undoStack_.push(std::make_unique<CellsEdit>(*model_, std::move(change), QStringLiteral("Заменить")));
+    }
+    findNext(true);
+}
+
+void BookTable::replaceAll(const QString& replacement)
+{
+    if (frozen_ || !search_.active())
+        return;
+    std::vector<CellPlace> places = search_.places();
+    const std::string with = ToUtf8(replacement);
+    CellBlock after{1, static_cast<int>(places.size()), {}, {}};
+    after.texts.reserve(places.size());
+    std::vector<bool> stillFound(places.size());
+    std::string scratch;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        std::string text = search_.match().replaced(model_->cellText(places[i].row, places[i].column), with);
+        if (Utf16Length(text) > static_cast<std::size_t>(BookTableModel::MaxCellCharacters)) {
+            tell(BookTableModel::CellLimitMessage() +
+                 QStringLiteral(" После замены ячейка %1 стала бы длиннее. Ничего не заменено.")
+                     .arg(cellName(places[i])));
+            return;
+        }
+        stillFound[i] = search_.match().matches(text, scratch);
+        after.texts.emplace_back(text);
+    }
+    if (!places.empty()) {
+        const CellPlace first = places.front();
+        {
+            replacingAll_ = true;
+            const auto done = qScopeGuard([this] { replacingAll_ = false; });
+            undoStack_.push(std::make_unique<ScatteredCellsEdit>(*model_, places, std::move(after),
+                                                                 QStringLiteral("Заменить все")));
+        }
+        search_.cellsWritten(places, stillFound);
+        movingToMatch_ = true;
+        const auto done = qScopeGuard([this] { movingToMatch_ = false; });
+        selectionModel()->setCurrentIndex(model_->index(first.row, first.column),
+                                          QItemSelectionModel::ClearAndSelect);
+    }
+    updateSearchStatus();
+    searchStatus_.replaced = static_cast<int>(places.size());
+    emit searchStatusChanged();
+}
+
 void BookTable::leave(bool forward)
 {
     QWidget* next = this;
@@ -534,6 +755,16 @@ void BookTable::focusInEvent(QFocusEvent* event)
 
 void BookTable::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // The count tells whether the cell moved to is a match, and which.
+    if (search_.active() && !movingToMatch_) {
+        const int ordinal = current.isValid() ? search_.ordinal({current.row(), current.column()}) : 0;
+        if (ordinal != searchStatus_.ordinal) {
+            searchStatus_.ordinal = ordinal;
+            searchStatus_.wrapped = false;
+            searchStatus_.replaced = -1;
+            emit searchStatusChanged();
+        }
+    }
     // A move to another row names the cell's column and row; along a row, screen readers say the new
     // column's header themselves.
     const bool row = !previous.isValid() || previous.row() != current.row();

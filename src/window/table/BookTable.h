@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/find/TableSearch.h"
 #include "window/table/UndoHistory.h"
 
 #include <QTableView>
@@ -59,6 +60,43 @@ public:
     // Takes the keyboard focus to a cell.
     void focusCell(int dataRow, int column);
 
+    // Sorts the shown rows by a column once, as one undo step; the header shows the direction until
+    // the table next changes. The current cell goes to the first row.
+    void sortBy(int column, Qt::SortOrder order);
+    void sortAscending();
+    void sortDescending();
+    // The column the header shows sorted, and how; -1 when it shows none.
+    [[nodiscard]] int sortColumn() const { return sortColumn_; }
+    [[nodiscard]] Qt::SortOrder sortOrder() const { return sortOrder_; }
+
+    // What the find bar is asked for: to open, for finding or for replacing too, or the next or the
+    // previous match.
+    enum class FindRequest { Find, Replace, Next, Previous };
+    // Where a search stands, for the find bar to say.
+    struct SearchStatus {
+        int total = 0;        // matches in the shown rows
+        int ordinal = 0;      // the current cell's number among them; 0 when it is no match
+        bool wrapped = false; // the last move went round past the end (or the start)
+        bool forward = true;  // which way it went
+        int replaced = -1;    // cells the last replace of every match wrote; -1 after anything else
+    };
+    // Searches the shown rows for `match` and highlights what it finds, until endSearch.
+    void setSearch(const TextMatch& match);
+    void endSearch();
+    [[nodiscard]] const TableSearch& search() const { return search_; }
+    [[nodiscard]] const SearchStatus& searchStatus() const { return searchStatus_; }
+    // Makes the next match after the current cell (or the previous one) current, round past the end.
+    void findNext(bool forward);
+    // Replaces the matches in the current cell, when it holds any, then finds the next one.
+    void replaceCurrent(const QString& replacement);
+    // Replaces every match in the shown rows as one undo step, or none when a cell would grow past
+    // its limit.
+    void replaceAll(const QString& replacement);
+
+signals:
+    void findRequested(BookTable::FindRequest request);
+    void searchStatusChanged();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -101,6 +139,17 @@ private:
     void updateActions();
     void tell(const QString& message) const;
     [[nodiscard]] QString rowLimitMessage(const QString& consequence) const;
+    void headerClicked(int column);
+    void showSortIndicator(int column, Qt::SortOrder order);
+    // Ends an edit open in a cell, as a click elsewhere would.
+    void endEdit();
+    void requestFind() { emit findRequested(FindRequest::Find); }
+    void requestReplace() { emit findRequested(FindRequest::Replace); }
+    void requestNext() { emit findRequested(FindRequest::Next); }
+    void requestPrevious() { emit findRequested(FindRequest::Previous); }
+    // The search's count anew after a change, with the current cell's number among the matches.
+    void updateSearchStatus();
+    [[nodiscard]] QString cellName(CellPlace place) const;
 
     BookTableModel* model_;
     UndoHistory undoStack_;
@@ -118,4 +167,12 @@ private:
     // The cell named with its place, as spokenName says, and what is said before it once.
     QPersistentModelIndex placedCell_;
     QString notice_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    TableSearch search_;
+    SearchStatus searchStatus_;
+    // A replace of every match is writing what it found: it tells the search itself.
+    bool replacingAll_ = false;
+    // A find is moving the current cell to a match: it tells the search's status itself.
+    bool movingToMatch_ = false;
 };

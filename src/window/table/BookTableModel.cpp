@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -185,17 +186,101 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
     const int lastRow = dataRow + block.rows - 1;
     growStore(static_cast<std::size_t>(lastRow) + 1);
     for (int r = 0; r < block.rows; ++r) {
-        Row& row = rows_[static_cast<std::size_t>(dataRow + r)];
-        std::array<catalogue::Text, ColumnCount> texts;
-        for (int c = 0; c < ColumnCount; ++c) {
-            const bool written = c >= column && c < column + columns;
-            texts[static_cast<std::size_t>(c)] = written ? block.at(r, c - column) : row.cell(c);
-        }
-        store(row, texts);
+        std::array<const catalogue::Text*, ColumnCount> written{};
+        for (int c = column; c < column + columns; ++c)
+            written[static_cast<std::size_t>(c)] = &block.at(r, c - column);
+        storeCells(dataRow + r, written);
         if (column <= YearColumn && YearColumn < column + columns && dataRow + r < dataRows_)
             marks_[static_cast<std::size_t>(dataRow + r)] = block.markAt(r);
     }
     changed(dataRow, column, lastRow, column + columns - 1);
+}
+
+void BookTableModel::setCells(const std::vector<CellPlace>& places, const CellBlock& block)
+{
+    if (locked_ || places.empty())
+        return;
+    growStore(static_cast<std::size_t>(places.back().row) + 1);
+    int firstColumn = ColumnCount;
+    int lastColumn = -1;
+    for (std::size_t i = 0; i < places.size();) {
+        // The places of one row are written together, as one new text of the row.
+        const int row = places[i].row;
+        std::array<const catalogue::Text*, ColumnCount> written{};
+        for (; i < places.size() && places[i].row == row; ++i) {
+            const int column = places[i].column;
+            written[static_cast<std::size_t>(column)] = &block.at(static_cast<int>(i), 0);
+            if (column == YearColumn && row < dataRows_)
+                marks_[static_cast<std::size_t>(row)] = block.markAt(static_cast<int>(i));
+            firstColumn = std::min(firstColumn, column);
+            lastColumn = std::max(lastColumn, column);
+        }
+        storeCells(row, written);
+    }
+    changed(places.front().row, firstColumn, places.back().row, lastColumn);
+}
+
+CellBlock BookTableModel::cells(const std::vector<CellPlace>& places) const
+{
+    CellBlock block{1, static_cast<int>(places.size()), {}, {}};
+    block.texts.reserve(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const CellPlace place = places[i];
+        block.texts.push_back(static_cast<std::size_t>(place.row) < rows_.size()
+                                  ? rows_[static_cast<std::size_t>(place.row)].cell(place.column)
+                                  : catalogue::Text());
+        const std::uint8_t mark = place.column == YearColumn && place.row < dataRows_
+                                      ? marks_[static_cast<std::size_t>(place.row)]
+                                      : std::uint8_t{0};
+        if (mark != 0) {
+            block.marks.resize(places.size());
+            block.marks[i] = mark;
+        }
+    }
+    block.compact();
+    return block;
+}
+
+void BookTableModel::reorderDataRows(const std::vector<std::uint32_t>& order, bool undo)
+{
+    const auto rows = static_cast<std::size_t>(dataRows_);
+    if (locked_ || order.size() != rows)
+        return;
+    emit rowsAboutToBeReordered();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Row i of the new order comes from row source[i], and row r goes to place placeOf[r] (asked for
+    // only when views follow rows).
+    const QModelIndexList followed = persistentIndexList();
+    std::vector<std::uint32_t> inverse;
+    if (undo || !followed.isEmpty()) {
+        inverse.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i)
+            inverse[order[i]] = static_cast<std::uint32_t>(i);
+    }
+    const std::vector<std::uint32_t>& source = undo ? inverse : order;
+    const std::vector<std::uint32_t>& placeOf = undo ? order : inverse;
+    // Gathered into fresh memory, each row read once where it lies and written once in turn.
+    decltype(rows_) reordered;
+    reordered.reserve(rows_.capacity());
+    std::vector<std::uint8_t> marks;
+    marks.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        reordered.push_back(std::move(rows_[source[i]]));
+        marks.push_back(marks_[source[i]]);
+    }
+    std::move(rows_.begin() + dataRows_, rows_.end(), std::back_inserter(reordered));
+    rows_.swap(reordered);
+    marks_.swap(marks);
+    QModelIndexList moved;
+    moved.reserve(followed.size());
+    for (const QModelIndex& index : followed) {
+        const auto from = static_cast<std::size_t>(index.row());
+        moved.append(index.isValid() && from < rows
+                         ? createIndex(static_cast<int>(placeOf[from]), index.column())
+                         : index);
+    }
+    changePersistentIndexList(followed, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void BookTableModel::insertDataRows(int dataRow, const CellBlock& rows)
@@ -295,6 +380,17 @@ void BookTableModel::changed(int firstRow, int firstColumn, int lastRow, int las
     lastRow = std::min(lastRow, dataRows_ - 1);
     if (firstRow <= lastRow && firstColumn <= lastColumn)
         emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
+}
+
+void BookTableModel::storeCells(int dataRow, const std::array<const catalogue::Text*, ColumnCount>& written)
+{
+    Row& row = rows_[static_cast<std::size_t>(dataRow)];
+    std::array<catalogue::Text, ColumnCount> texts;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const catalogue::Text* text = written[static_cast<std::size_t>(c)];
+        texts[static_cast<std::size_t>(c)] = text != nullptr ? *text : row.cell(c);
+    }
+    store(row, texts);
 }
 
 void BookTableModel::store(Row& row, const std::array<catalogue::Text, ColumnCount>& texts)

@@ -68,6 +68,16 @@ public:
     // past the last are left out. The shown years it covers get the block's marks (none if it has none).
     // The one way cells are written: a typed cell too comes here.
     void setCells(int dataRow, int column, const CellBlock& block);
+    // The same for cells scattered over the table, in one change: text i of `block` (of one column) at
+    // place i, the places in row order, a place at most once. A shown year among them gets its mark.
+    void setCells(const std::vector<CellPlace>& places, const CellBlock& block);
+    // What the store holds at scattered places, as a block of one column, with the marks of the shown
+    // years among them.
+    [[nodiscard]] CellBlock cells(const std::vector<CellPlace>& places) const;
+    // Puts the shown rows in another order, each with its mark, as a sort does; the rows kept below stay.
+    // Row i gets the row that was at order[i]; `undo` puts each row i back at order[i]. `order` holds
+    // every shown row once.
+    void reorderDataRows(const std::vector<std::uint32_t>& order, bool undo);
     // Inserts whole rows at `dataRow`, with their marks, moving every stored row below down; `rows` has
     // four columns.
     void insertDataRows(int dataRow, const CellBlock& rows);
@@ -91,6 +101,11 @@ public:
 
     // What assistive technology calls a cell is the view's to say: the model hands the question on.
     void setSpokenNames(std::function<QString(const QModelIndex&)> names) { spokenNames_ = std::move(names); }
+
+signals:
+    // The shown rows are about to change their order: a view's selection of many rows is best dropped
+    // before the model tells of the new layout, which would follow each of them.
+    void rowsAboutToBeReordered();
 
 private:
     // The four texts of a row end to end in one shared text, so that a table of many short texts
@@ -160,6 +175,8 @@ private:
     void changed(int firstRow, int firstColumn, int lastRow, int lastColumn);
     // Gives a stored row new texts, keeping the count of stored bytes.
     void store(Row& row, const std::array<catalogue::Text, ColumnCount>& texts);
+    // Writes the texts given (null: the cell keeps its own) into stored row `dataRow`.
+    void storeCells(int dataRow, const std::array<const catalogue::Text*, ColumnCount>& written);
 
     // Every row ever shown; never shrinks but by removing rows. A paste adds a hundred thousand rows
     // at once, whose fresh memory is written ahead by several threads.

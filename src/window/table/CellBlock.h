@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+// Where a cell is: its data row, then its column.
+struct CellPlace {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const CellPlace&, const CellPlace&) = default;
+};
+
 // A rectangle of cell texts, row by row, sharing the table's texts.
 struct CellBlock {
     int columns = 0;

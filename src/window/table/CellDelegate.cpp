@@ -261,6 +261,9 @@ void CellDelegate::restoreMark(const QLineEdit& editor) const
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const
 {
+    // A cell found is highlighted under its own background, which a mark lays over it.
+    if (found_ && found_(index))
+        painter->fillRect(option.rect, FoundColor());
     QStyledItemDelegate::paint(painter, option, index);
     // The selection colour covers the mark's background: a selected marked cell gets a frame in the
     // mark's colour instead.

@@ -4,6 +4,8 @@
 #include <QStyledItemDelegate>
 
 class QAccessibleInterface;
+#include <functional>
+
 class QLineEdit;
 
 // What assistive technology is told of an open cell editor: an editable text inside the cell it
@@ -21,6 +23,9 @@ class CellDelegate final : public QStyledItemDelegate {
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Tells which cells an open search finds, to highlight them.
+    void setFound(std::function<bool(const QModelIndex&)> found) { found_ = std::move(found); }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -46,4 +51,5 @@ private:
     void restoreMark(const QLineEdit& editor) const;
 
     bool storing_ = false; // a keystroke is being stored: its echo needs no new editor text
+    std::function<bool(const QModelIndex&)> found_;
 };

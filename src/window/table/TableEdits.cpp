@@ -129,3 +129,35 @@ void RowsEdit::remove()
     removed_ = model_.removeDataRows(row_, count_);
     removed_.keepOnlyOwnTexts();
 }
+
+RowsOrderEdit::RowsOrderEdit(BookTableModel& model, std::vector<std::uint32_t> order, const QString& name)
+    : UndoStep(name), model_(model), order_(std::move(order))
+{
+}
+
+ScatteredCellsEdit::ScatteredCellsEdit(BookTableModel& model, std::vector<CellPlace> places, CellBlock after,
+                                       const QString& name)
+    : UndoStep(name), model_(model), places_(std::move(places)), after_(std::move(after))
+{
+}
+
+void ScatteredCellsEdit::undo()
+{
+    after_ = model_.cells(places_);
+    after_.keepOnlyOwnTexts();
+    model_.setCells(places_, before_);
+    before_.forgetContents();
+}
+
+void ScatteredCellsEdit::redo()
+{
+    before_ = model_.cells(places_);
+    before_.keepOnlyOwnTexts();
+    model_.setCells(places_, after_);
+    after_.forgetContents();
+}
+
+std::size_t ScatteredCellsEdit::bytes() const
+{
+    return sizeof(*this) + places_.capacity() * sizeof(CellPlace) + before_.bytes() + after_.bytes();
+}

@@ -67,3 +67,42 @@ private:
     int count_;
     CellBlock removed_; // the removed rows' texts and marks, or the empty rows to insert
 };
+
+// The shown rows put in another order, as a sort puts them: the step keeps only the order, 4 bytes a
+// row, and its undo puts every row back where it was, its mark with it.
+class RowsOrderEdit final : public UndoStep {
+public:
+    // Row i of the new order is the row at order[i].
+    RowsOrderEdit(BookTableModel& model, std::vector<std::uint32_t> order, const QString& name);
+
+    void undo() override { model_.reorderDataRows(order_, true); }
+    void redo() override { model_.reorderDataRows(order_, false); }
+    [[nodiscard]] std::size_t bytes() const override
+    {
+        return sizeof(*this) + order_.capacity() * sizeof(std::uint32_t);
+    }
+
+private:
+    BookTableModel& model_;
+    std::vector<std::uint32_t> order_;
+};
+
+// Cells written at scattered places in one step, as a replace of every match writes them: it keeps the
+// places, and their texts with the marks of the years among them from before while it is done, those
+// after while it is undone.
+class ScatteredCellsEdit final : public UndoStep {
+public:
+    // `after` holds one text a place, in one column; the places in row order.
+    ScatteredCellsEdit(BookTableModel& model, std::vector<CellPlace> places, CellBlock after,
+                       const QString& name);
+
+    void undo() override;
+    void redo() override;
+    [[nodiscard]] std::size_t bytes() const override;
+
+private:
+    BookTableModel& model_;
+    std::vector<CellPlace> places_;
+    CellBlock before_;
+    CellBlock after_;
+};
