@@ -2,6 +2,7 @@
 
 #include "catalogue/Books.h"
 #include "window/CommandButton.h"
+#include "window/ReadAgain.h"
 #include "window/YearsField.h"
 #include "window/find/FindBar.h"
 #include "window/result/ResultList.h"
@@ -17,7 +18,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSessionManager>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -316,21 +316,9 @@ void TForm1::tellOutcome()
                                       : QStringLiteral("; найдено книг: %1").arg(listed);
     Button3->setAccessibleDescription(ShowDescription + shown);
     Edit1->setOutcome(shown);
-    // A screen reader reads no change of a description, nor the focus told again where it is: the
-    // focus is told to be on the panel, then back on the control that has it, read with its new
-    // description. Orca drops a focus event that another follows within its own round of events.
-    for (QWidget* asked : {static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1)}) {
-        if (asked->hasFocus() && QAccessible::isActive()) {
-            QAccessibleEvent away(Panel1, QAccessible::Focus);
-            QAccessible::updateAccessibility(&away);
-            QTimer::singleShot(std::chrono::milliseconds(150), asked, [asked] {
-                if (asked->hasFocus()) {
-                    QAccessibleEvent back(asked, QAccessible::Focus);
-                    QAccessible::updateAccessibility(&back);
-                }
-            });
-        }
-    }
+    // A screen reader reads no change of a description: the control that asked is read anew.
+    for (QWidget* asked : {static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1)})
+        ReadFocusedAgain(*asked, *Panel1);
 }
 
 int TForm1::RowCount() const

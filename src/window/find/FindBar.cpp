@@ -1,6 +1,7 @@
 #include "window/find/FindBar.h"
 
 #include "window/CommandButton.h"
+#include "window/ReadAgain.h"
 #include "window/table/BookTableModel.h"
 
 #include <QAction>
@@ -97,12 +98,16 @@ FindBar::FindBar(BookTable& table, QWidget* parent)
     connect(previous_, &QPushButton::clicked, this, [this] { find(false); });
     connect(close_, &QToolButton::clicked, this, &FindBar::close);
     connect(replace_, &QPushButton::clicked, this, [this] {
-        if (!frozen_)
+        if (!frozen_) {
             table_.replaceCurrent(replacement_->text());
+            readAgain();
+        }
     });
     connect(replaceAll_, &QPushButton::clicked, this, [this] {
-        if (!frozen_)
+        if (!frozen_) {
             table_.replaceAll(replacement_->text());
+            readAgain();
+        }
     });
     connect(&table_, &BookTable::searchStatusChanged, this, &FindBar::showStatus);
 
@@ -204,8 +209,18 @@ void FindBar::searchAnew()
 
 void FindBar::find(bool forward)
 {
-    if (!frozen_)
-        table_.findNext(forward);
+    if (frozen_)
+        return;
+    table_.findNext(forward);
+    readAgain();
+}
+
+void FindBar::readAgain()
+{
+    // The match and the count are in the description of the control that has the focus, which a
+    // screen reader reads only when that control is told to have the focus anew.
+    if (QWidget* focused = focusWidget(); focused != nullptr && isAncestorOf(focused))
+        ReadFocusedAgain(*focused, *this);
 }
 
 bool FindBar::eventFilter(QObject* object, QEvent* event)

@@ -17,7 +17,7 @@ class QToolButton;
 // one; Escape closes the bar and gives the focus back to the table's current cell.
 //
 // The count, and where the search went round, are also the description of each of the bar's
-// controls, which a screen reader reads out when it changes on the one that has the focus.
+// controls; after each find or replace, the control that has the focus is read anew with it.
 class FindBar final : public QFrame {
     Q_OBJECT
 
@@ -54,6 +54,8 @@ private:
     void open(bool replacing);
     void searchAnew();
     void find(bool forward);
+    // Has a screen reader read the control with the focus anew, with the match and the count.
+    void readAgain();
     void showStatus();
     void optionToggled(QCheckBox* option);
 

@@ -769,8 +769,12 @@ void BookTable::currentChanged(const QModelIndex& current, const QModelIndex& pr
     // column's header themselves.
     const bool row = !previous.isValid() || previous.row() != current.row();
     placedCell_ = row || !notice_.isEmpty() ? current : QModelIndex();
-    // The view tells assistive technology of the move itself.
-    QTableView::currentChanged(current, previous);
+    // The view tells assistive technology of the move itself; not while the keys go elsewhere (the
+    // find bar moving the current cell to a match), where a screen reader would follow.
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
 }
 
 void BookTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
