@@ -162,7 +162,12 @@ int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& fo
     constexpr std::size_t PartCount = 4;
     constexpr std::size_t LinesSummedBeside = 20'000;
     const std::size_t rest = count - learned;
-    std::vector<Part> parts(rest >= LinesSummedBeside ? PartCount : 1);
+#ifndef BOOKLIST_NO_WIDTHS_SIDE_BY_SIDE
+    constexpr bool SummedBeside = true;
+#else
+    constexpr bool SummedBeside = false; // switched off: one part, on this thread
+#endif
+    std::vector<Part> parts(SummedBeside && rest >= LinesSummedBeside ? PartCount : 1);
     catalogue::ForEachPart(parts.size(), [&](std::size_t p) {
         parts[p] = sumPart(learned + rest * p / parts.size(), learned + rest * (p + 1) / parts.size());
     });

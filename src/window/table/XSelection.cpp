@@ -1,8 +1,8 @@
 #include "window/table/XSelection.h"
 
-#ifdef BOOKLIST_X_SELECTION
-
 #include "catalogue/SideBySide.h"
+
+#ifdef BOOKLIST_X_SELECTION
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -327,6 +327,9 @@ public:
 
     HeapAhead()
     {
+#ifdef BOOKLIST_NO_X_HEAP_AHEAD
+        return;
+#endif
         std::array<void*, Blocks> blocks{};
         for (void*& block : blocks)
             block = std::malloc(BlockBytes);
@@ -488,8 +491,10 @@ private:
                 } catch (const std::bad_alloc&) {
                     // No such room to spare: the text grows as its parts come.
                 }
+#ifndef BOOKLIST_NO_X_PAGES_AHEAD
                 if (!ahead && text.capacity() > 0)
                     ahead.emplace(text.room(), text.capacity());
+#endif
                 return reply->bytes_after == 0;
             }
             if (type != XCB_NONE && reply->format != 8)
@@ -576,12 +581,14 @@ void PrepareToReadOtherProgramsClipboard()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    // For the whole program: blocks of up to 4 MB come from the heap, which keeps up to 8 MB of what
-    // they free, so that the replies that bring a text's parts, one block each, find written pages
-    // rather than fresh ones, which cost more to write than the part does to copy. What a large read
-    // leaves free is given back a moment after it (GiveBackFreeHeapLater).
+        // For the whole program: blocks of up to 4 MB come from the heap, which keeps up to 8 MB of what
+        // they free, so that the replies that bring a text's parts, one block each, find written pages
+        // rather than fresh ones, which cost more to write than the part does to copy. What a large read
+        // leaves free is given back a moment after it (GiveBackFreeHeapLater).
+#ifndef BOOKLIST_NO_X_HEAP_SETTINGS
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
     Kept().openAhead();
 }
 
@@ -608,7 +615,11 @@ std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReadi
 
 #else
 
-void PrepareToReadOtherProgramsClipboard() {}
+// No X read to open ahead; the threads that read a large text's rows side by side are started all the same.
+void PrepareToReadOtherProgramsClipboard()
+{
+    catalogue::StartSideBySideThreads();
+}
 
 std::optional<catalogue::Text> ReadOtherProgramsClipboardAsUtf8(const WhileReading&)
 {

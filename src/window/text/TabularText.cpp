@@ -204,7 +204,11 @@ std::optional<PlainRows> ReadPlainTabularText(std::string_view text, std::size_t
     // A large text in parts that begin at a line break, read side by side: no cell
     // begins with a quote in a text read this way, so every line break ends a row.
     std::vector<std::size_t> firsts{0};
+#ifndef BOOKLIST_NO_PASTE_ROWS_SIDE_BY_SIDE
     const std::size_t parts = std::clamp<std::size_t>(size / PartBytes, 1, MostParts);
+#else
+    const std::size_t parts = 1; // switched off: one part, on this thread
+#endif
     for (std::size_t part = 1; part < parts; ++part) {
         const std::size_t lineFeed = text.find('\n', std::max(firsts.back(), part * (size / parts)));
         if (lineFeed == std::string_view::npos || lineFeed + 1 >= size)
