@@ -64,6 +64,21 @@ double Median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// With BENCH_EACH set, each run's figures of a scenario on standard error, to take medians and ranges
+// over several sittings.
+void PrintEach(const std::string& scenario,
+               const std::vector<std::pair<std::string, std::vector<double>>>& figures)
+{
+    if (std::getenv("BENCH_EACH") == nullptr)
+        return;
+    for (const auto& [name, values] : figures) {
+        std::fprintf(stderr, "each\t%s\t%s", scenario.c_str(), name.c_str());
+        for (const double value : values)
+            std::fprintf(stderr, "\t%.2f", value);
+        std::fprintf(stderr, "\n");
+    }
+}
+
 [[noreturn]] void Fail(const std::string& why)
 {
     throw std::runtime_error(why);
@@ -817,6 +832,12 @@ void PasteScenario(Bench& bench, long long count)
                 shown.cells == cells && shown.firstCell == books.front()[0] &&
                 shown.lastCell == books.back()[3];
     }
+    PrintEach("paste:" + std::to_string(count) + (right ? "" : " WRONG"), {{"paste", pastes},
+                                                                           {"read", reads},
+                                                                           {"fresh", freshReads},
+                                                                           {"first", firstReads},
+                                                                           {"xclip", otherReads},
+                                                                           {"ctrl", controls}});
     bench.rows.push_back(
         {"Ctrl pressed before it (a fresh program's first key)", count, Median(controls), "", 0, 0, true});
     bench.rows.push_back({"paste by Ctrl+V, from the V", count, Median(pastes),
@@ -898,6 +919,8 @@ void ShowScenario(Bench& bench, long long count)
             repeats.push_back(clickShow());
         right = right && check(floor);
     }
+    PrintEach("show:" + std::to_string(count) + (right ? "" : " WRONG"),
+              {{"first", firsts}, {"repeated", repeats}, {"firstfloor", firstFloors}, {"floor", floors}});
     const bool million = count >= 1'000'000;
     bench.rows.push_back({"first Show", count, Median(firsts),
                           "one tight pass over the text: check years, collect titles", Median(firstFloors),
