@@ -362,8 +362,18 @@ public:
         XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
         XSync(display_, False);
     }
-    // A shown top-level window whose title holds `part`, or None.
+    // A shown top-level window whose title holds `part`, or None. A window may go while it is looked
+    // at: errors are ignored meanwhile.
     [[nodiscard]] Window shownWindowTitled(const std::string& part) const
+    {
+        XSync(display_, False);
+        const auto handler = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        const Window found = findShownWindowTitled(part);
+        XSync(display_, False);
+        XSetErrorHandler(handler);
+        return found;
+    }
+    [[nodiscard]] Window findShownWindowTitled(const std::string& part) const
     {
         Window root = None, parent = None;
         Window* children = nullptr;
