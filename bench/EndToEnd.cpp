@@ -540,7 +540,9 @@ public:
         }
         ::close(file);
         const Window before = display.clipboardOwner();
-        const std::vector<std::string> environment{"DISPLAY=" + display.name()};
+        // The display alone: an owner's accessibility bridge, which GTK loads, may wake the program at
+        // a time of its own after the paste (about 150 ms later, here), which is no part of the paste.
+        const std::vector<std::string> environment{"DISPLAY=" + display.name(), "NO_AT_BRIDGE=1"};
         if (kind_ == OwnerKind::Xclip)
             owner_.emplace(
                 std::vector<std::string>{"xclip", "-selection", "clipboard", "-quiet", "-i", path_},
