@@ -373,30 +373,6 @@ public:
         XSetErrorHandler(handler);
         return found;
     }
-    [[nodiscard]] Window findShownWindowTitled(const std::string& part) const
-    {
-        Window root = None, parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = None;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0)
-            return None;
-        for (unsigned int i = 0; i < count && found == None; ++i) {
-            XWindowAttributes attributes{};
-            char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) != 0 &&
-                name != nullptr) {
-                if (std::string_view(name).find(part) != std::string_view::npos)
-                    found = children[i];
-            }
-            if (name != nullptr)
-                XFree(name);
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
-    }
     // The window put under every other, where it covers none.
     void lower(Window window)
     {
@@ -432,6 +408,30 @@ public:
     }
 
 private:
+    [[nodiscard]] Window findShownWindowTitled(const std::string& part) const
+    {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = None;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0)
+            return None;
+        for (unsigned int i = 0; i < count && found == None; ++i) {
+            XWindowAttributes attributes{};
+            char* name = nullptr;
+            if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) != 0 &&
+                name != nullptr) {
+                if (std::string_view(name).find(part) != std::string_view::npos)
+                    found = children[i];
+            }
+            if (name != nullptr)
+                XFree(name);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
     void fakeKey(KeySym symbol, bool down)
     {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
