@@ -1,5 +1,6 @@
 // The end-to-end benchmark: the program as users get it, under a display server of its own (Xvfb),
-// each scenario in a fresh process of the program, the clipboard owned by another process (xclip),
+// each scenario in a fresh process of the program, the clipboard owned by another process (xclip, or
+// as BENCH_OWNER chooses a GTK program or LibreOffice Calc),
 // real key and click events sent through the XTest extension, every figure timed idle to idle: from
 // the moment the event is sent until the program has done its work, painted, and waits again. The
 // program tells when it waits (booklist-watched); the harness reads its clock stamps, so the figure
@@ -68,6 +69,21 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// With BENCH_EACH set, each run's figures of a scenario on standard error, to take medians and ranges
+// over several sittings.
+void PrintEach(const std::string& scenario,
+               const std::vector<std::pair<std::string, std::vector<double>>>& figures)
+{
+    if (std::getenv("BENCH_EACH") == nullptr)
+        return;
+    for (const auto& [name, values] : figures) {
+        std::fprintf(stderr, "each\t%s\t%s", scenario.c_str(), name.c_str());
+        for (const double value : values)
+            std::fprintf(stderr, "\t%.2f", value);
+        std::fprintf(stderr, "\n");
+    }
 }
 
 [[noreturn]] void Fail(const std::string& why)
@@ -172,6 +188,13 @@ public:
         if (pid_ > 0)
             ::kill(pid_, SIGTERM);
         end();
+    }
+    // Whether it is still running: false once it has ended of itself.
+    bool running()
+    {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            pid_ = -1;
+        return pid_ > 0;
     }
 
     void send(const std::string& line) const
@@ -333,6 +356,37 @@ public:
 
     [[nodiscard]] Window clipboardOwner() const { return XGetSelectionOwner(display_, clipboard_); }
 
+    // The window that has the keyboard now, and the keyboard given to a window.
+    [[nodiscard]] Window focus() const
+    {
+        Window window = None;
+        int revert = 0;
+        XGetInputFocus(display_, &window, &revert);
+        return window;
+    }
+    void focus(Window window)
+    {
+        XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
+    // A shown top-level window whose title holds `part`, or None. A window may go while it is looked
+    // at: errors are ignored meanwhile.
+    [[nodiscard]] Window shownWindowTitled(const std::string& part) const
+    {
+        XSync(display_, False);
+        const auto handler = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        const Window found = findShownWindowTitled(part);
+        XSync(display_, False);
+        XSetErrorHandler(handler);
+        return found;
+    }
+    // The window put under every other, where it covers none.
+    void lower(Window window)
+    {
+        XLowerWindow(display_, window);
+        XSync(display_, False);
+    }
+
     // The clipboard's text read once into `text`, as a program asks for it: UTF-8, in parts when it is
     // large.
     void readClipboard(FreshText& text)
@@ -361,6 +415,30 @@ public:
     }
 
 private:
+    [[nodiscard]] Window findShownWindowTitled(const std::string& part) const
+    {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = None;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0)
+            return None;
+        for (unsigned int i = 0; i < count && found == None; ++i) {
+            XWindowAttributes attributes{};
+            char* name = nullptr;
+            if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) != 0 &&
+                name != nullptr) {
+                if (std::string_view(name).find(part) != std::string_view::npos)
+                    found = children[i];
+            }
+            if (name != nullptr)
+                XFree(name);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
     void fakeKey(KeySym symbol, bool down)
     {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
@@ -393,13 +471,71 @@ private:
     Atom clipboard_ = None, utf8_ = None, incr_ = None, property_ = None;
 };
 
-// The clipboard owned by another program (xclip) that holds `text` until it is ended.
+// Which program owns the clipboard (BENCH_OWNER): xclip, which offers the text as UTF8_STRING only
+// (the default); gtk, a GTK 3 program (gtk-owner), and calc, LibreOffice Calc with the rows opened as a
+// sheet and copied, which both offer text/plain;charset=utf-8 beside UTF8_STRING.
+enum class OwnerKind { Xclip, Gtk, Calc };
+
+OwnerKind ChosenOwner()
+{
+    const char* chosen = std::getenv("BENCH_OWNER");
+    const std::string_view name = chosen != nullptr ? chosen : "xclip";
+    if (name == "xclip")
+        return OwnerKind::Xclip;
+    if (name == "gtk")
+        return OwnerKind::Gtk;
+    if (name == "calc")
+        return OwnerKind::Calc;
+    Fail("no clipboard owner " + std::string(name) + " (xclip, gtk or calc)");
+}
+
+// Where the benchmark's own helpers are (gtk-owner): beside it.
+std::string& HelperFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// Calc's profiles, one for each Calc that runs at once (two at most: an owner and a fresh one beside
+// it), made on first use and removed when the benchmark ends.
+class CalcProfiles {
+public:
+    ~CalcProfiles()
+    {
+        if (!folder_.empty())
+            std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+    std::string take()
+    {
+        if (folder_.empty()) {
+            char folder[] = "/tmp/booklist-bench-calc-XXXXXX";
+            if (::mkdtemp(folder) == nullptr)
+                Fail("no folder for Calc's profiles");
+            folder_ = folder;
+        }
+        return "file://" + folder_ + "/" + std::to_string(running_++);
+    }
+    void give() { --running_; }
+
+private:
+    std::string folder_;
+    int running_ = 0;
+};
+
+CalcProfiles& Profiles()
+{
+    static CalcProfiles profiles;
+    return profiles;
+}
+
+// The clipboard owned by another program (BENCH_OWNER) that holds `text` until it is ended.
 class ClipboardOwner {
 public:
-    ClipboardOwner(XServer& display, const std::string& text)
+    ClipboardOwner(XServer& display, const std::string& text) : kind_(ChosenOwner())
     {
-        char path[] = "/tmp/booklist-bench-XXXXXX";
-        const int file = ::mkstemp(path);
+        // Calc opens a file by its name: a table of tab-separated columns, each read as text.
+        char path[] = "/tmp/booklist-bench-XXXXXX.csv";
+        const int file = ::mkstemps(path, 4);
         if (file < 0)
             Fail("no temporary file");
         path_ = path;
@@ -411,12 +547,23 @@ public:
         }
         ::close(file);
         const Window before = display.clipboardOwner();
-        owner_.emplace(std::vector<std::string>{"xclip", "-selection", "clipboard", "-quiet", "-i", path_},
-                       std::vector<std::string>{"DISPLAY=" + display.name()}, false);
-        for (int waited = 0; display.clipboardOwner() == before || display.clipboardOwner() == None;
-             ++waited) {
+        // The display alone: an owner's accessibility bridge, which GTK loads, may wake the program at
+        // a time of its own after the paste (about 150 ms later, here), which is no part of the paste.
+        const std::vector<std::string> environment{"DISPLAY=" + display.name(), "NO_AT_BRIDGE=1"};
+        if (kind_ == OwnerKind::Xclip)
+            owner_.emplace(
+                std::vector<std::string>{"xclip", "-selection", "clipboard", "-quiet", "-i", path_},
+                environment, false);
+        else if (kind_ == OwnerKind::Gtk)
+            owner_.emplace(std::vector<std::string>{HelperFolder() + "gtk-owner", path_}, environment, false);
+        else
+            copyInCalc(display, environment);
+        const auto owned = [&] {
+            return display.clipboardOwner() != before && display.clipboardOwner() != None;
+        };
+        for (int waited = 0; !owned(); ++waited) {
             if (waited > 1000)
-                Fail("xclip did not take the clipboard (make bench installs it)");
+                Fail("the clipboard's owner did not take the clipboard (make bench installs it)");
             ::usleep(2'000);
         }
     }
@@ -425,10 +572,56 @@ public:
     ~ClipboardOwner()
     {
         owner_->endNow();
+        if (kind_ == OwnerKind::Calc)
+            Profiles().give();
         ::unlink(path_.c_str());
     }
 
 private:
+    // Calc started on the file, its rows selected from the first cell to the last and copied by keys
+    // (Ctrl+Home, Ctrl+Shift+End, Ctrl+C), then put under the program's window, which gets the keyboard
+    // back.
+    void copyInCalc(XServer& display, const std::vector<std::string>& environment)
+    {
+        const Window keyboard = display.focus();
+        const std::string profile = Profiles().take();
+        const std::string name = path_.substr(path_.rfind('/') + 1);
+        const auto start = [&] {
+            owner_.emplace(
+                std::vector<std::string>{
+                    "/usr/lib/libreoffice/program/soffice.bin", "-env:UserInstallation=" + profile, "--calc",
+                    "--norestore", "--nologo", "--nolockcheck",
+                    "--infilter=Text - txt - csv (StarCalc):9,34,76,1,1/2/2/2/3/2/4/2", path_},
+                environment, false);
+        };
+        start();
+        Window calc = None;
+        for (int waited = 0; (calc = display.shownWindowTitled(name)) == None; ++waited) {
+            // A profile's first start ends at once, to start again with it made.
+            if (!owner_->running())
+                start();
+            if (waited > 1200)
+                Fail("Calc did not show the rows (make bench installs it)");
+            ::usleep(50'000);
+        }
+        const Window before = display.clipboardOwner();
+        for (int tries = 0; display.clipboardOwner() == before; ++tries) {
+            if (tries > 20)
+                Fail("Calc did not copy the rows");
+            display.focus(calc);
+            display.key(XK_Home, XK_Control_L);
+            display.press(XK_Control_L, true);
+            display.key(XK_End, XK_Shift_L);
+            display.press(XK_Control_L, false);
+            display.key(XK_c, XK_Control_L);
+            for (int waited = 0; waited < 100 && display.clipboardOwner() == before; ++waited)
+                ::usleep(10'000);
+        }
+        display.lower(calc);
+        display.focus(keyboard);
+    }
+
+    OwnerKind kind_;
     std::string path_;
     std::optional<Child> owner_;
 };
@@ -669,6 +862,12 @@ void PasteScenario(Bench& bench, long long count)
                 shown.cells == cells && shown.firstCell == books.front()[0] &&
                 shown.lastCell == books.back()[3];
     }
+    PrintEach("paste:" + std::to_string(count) + (right ? "" : " WRONG"), {{"paste", pastes},
+                                                                           {"read", reads},
+                                                                           {"fresh", freshReads},
+                                                                           {"first", firstReads},
+                                                                           {"xclip", otherReads},
+                                                                           {"ctrl", controls}});
     bench.rows.push_back(
         {"Ctrl pressed before it (a fresh program's first key)", count, Median(controls), "", 0, 0, true});
     bench.rows.push_back({"paste by Ctrl+V, from the V", count, Median(pastes),
@@ -750,6 +949,8 @@ void ShowScenario(Bench& bench, long long count)
             repeats.push_back(clickShow());
         right = right && check(floor);
     }
+    PrintEach("show:" + std::to_string(count) + (right ? "" : " WRONG"),
+              {{"first", firsts}, {"repeated", repeats}, {"firstfloor", firstFloors}, {"floor", floors}});
     const bool million = count >= 1'000'000;
     bench.rows.push_back({"first Show", count, Median(firsts),
                           "one tight pass over the text: check years, collect titles", Median(firstFloors),
@@ -1124,6 +1325,8 @@ int main(int argc, char* argv[])
                     runs != nullptr ? std::max(1, std::atoi(runs)) : 5,
                     {}};
         figures = bench.runs;
+        HelperFolder() = self.substr(0, self.rfind('/') + 1);
+        ChosenOwner();
         // Every scenario, or those named as NAME:ROWS (idle, paste, show, sort, find, replace), to look at
         // one alone.
         std::vector<std::string> chosen(argv + 1, argv + argc);
@@ -1155,5 +1358,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "end-to-end benchmark: %s\n", error.what());
         return EXIT_FAILURE;
     }
+    const char* owner = std::getenv("BENCH_OWNER");
+    std::printf("The clipboard's owner: %s\n\n", owner != nullptr ? owner : "xclip");
     return PrintTable(rows, figures) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -50,7 +51,11 @@ namespace {
 
 // Tables from this many data rows on are read side by side, when the window allows it: below, the
 // threads would cost more than they save.
+#ifndef BOOKLIST_NO_LOAD_SIDE_BY_SIDE
 constexpr std::size_t SideBySideFrom = std::size_t{1} << 15;
+#else
+constexpr std::size_t SideBySideFrom = SIZE_MAX; // switched off: one row at a time
+#endif
 
 // One thread's share of a load side by side: the rows [begin, end) of the list. Each part has cache
 // lines of its own: its thread notes its copies there.

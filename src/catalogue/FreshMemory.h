@@ -10,8 +10,11 @@ namespace catalogue {
 
 // Writes each page of `bytes` of fresh memory once, several threads at once: the first write to a page
 // waits on the system, and for megabytes those waits cost more than what is written there after.
-inline void WriteAhead(unsigned char* block, std::size_t bytes) noexcept
+inline void WriteAhead([[maybe_unused]] unsigned char* block, [[maybe_unused]] std::size_t bytes) noexcept
 {
+#ifdef BOOKLIST_NO_WRITE_AHEAD
+    return; // switched off: the pages are made as they are filled
+#endif
     constexpr std::size_t Page = 4096;
     const std::size_t threads = SideBySideThreads();
     // Parts that a thread cannot be had for are written by whoever fills the pages.

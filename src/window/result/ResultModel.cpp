@@ -162,7 +162,12 @@ int ResultModel::widestLine(const catalogue::TTitleList& titles, const QFont& fo
     constexpr std::size_t PartCount = 4;
     constexpr std::size_t LinesBoundedBeside = 20'000;
     const std::size_t rest = count - learned;
-    std::vector<std::vector<std::size_t>> parts(rest >= LinesBoundedBeside ? PartCount : 1);
+#ifndef BOOKLIST_NO_WIDTHS_SIDE_BY_SIDE
+    constexpr bool BoundedBeside = true;
+#else
+    constexpr bool BoundedBeside = false; // switched off: one part, on this thread
+#endif
+    std::vector<std::vector<std::size_t>> parts(BoundedBeside && rest >= LinesBoundedBeside ? PartCount : 1);
     catalogue::ForEachPart(parts.size(), [&](std::size_t p) {
         boundPart(learned + rest * p / parts.size(), learned + rest * (p + 1) / parts.size(), parts[p]);
     });
