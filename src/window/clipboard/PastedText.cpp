@@ -62,7 +62,13 @@ PastedText::PastedText(const catalogue::Text& text, const Limits& limits)
 {
     const std::string_view whole = text.view();
     const std::size_t columns = limits.columns;
-    std::vector<catalogue::Text> cells; // `columns` a row while reading
+    // Where each kept cell lies in the text, two offsets a cell, `columns` cells a row while reading;
+    // a cell a shorter row lacks is empty.
+    std::vector<std::uint32_t> bounds;
+    // Room for the rows once: one a line break, within the limits.
+    const auto lines = static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+    bounds.reserve(2 * columns * std::min({lines, limits.maxRows + 1, limits.rowRoom}));
+    std::vector<std::size_t> quoted; // the cells read in quotes, whose doubled quotes stand for one
     std::size_t width = 0;
     std::size_t kept = 0; // bytes of the cells kept
     bool tooLong = false;
@@ -71,17 +77,18 @@ PastedText::PastedText(const catalogue::Text& text, const Limits& limits)
         [&](std::size_t row, std::size_t column, const TabularCell<char>& cell) {
             if (tooLong || row >= limits.rowRoom)
                 return;
-            cells.resize(row * columns + column); // the cells a shorter row lacks
-            if (cell.quoted) {
-                cells.emplace_back(cell.text());
-            } else {
-                cells.push_back(
-                    text.slice(static_cast<std::size_t>(cell.raw.data() - whole.data()), cell.raw.size()));
-            }
-            const catalogue::Text& read = cells.back();
+            const std::size_t at = row * columns + column;
+            bounds.resize(2 * at); // the cells a shorter row lacks
+            const auto begin = static_cast<std::uint32_t>(cell.raw.data() - whole.data());
+            bounds.push_back(begin);
+            bounds.push_back(begin + static_cast<std::uint32_t>(cell.raw.size()));
+            if (cell.quoted)
+                quoted.push_back(at);
             // A character takes at least one byte: only a longer text needs counting.
-            tooLong = read.size() > limits.cellLength && Utf16Length(read.view()) > limits.cellLength;
-            kept += read.size();
+            const std::size_t length = cell.length();
+            tooLong = length > limits.cellLength &&
+                      Utf16Length(cell.quoted ? std::string_view(cell.text()) : cell.raw) > limits.cellLength;
+            kept += length;
             width = std::max(width, column + 1);
         });
     if (rows == 0)
@@ -97,24 +104,40 @@ PastedText::PastedText(const catalogue::Text& text, const Limits& limits)
     if (outcome_ != Outcome::Read)
         return;
 
-    cells.resize(rows * columns);
+    bounds.resize(2 * rows * columns);
     // Only as many columns as the widest row.
     if (width < columns) {
         for (std::size_t row = 0; row < rows; ++row)
             for (std::size_t column = 0; column < width; ++column)
-                cells[row * width + column] = std::move(cells[row * columns + column]);
-        cells.resize(rows * width);
+                for (std::size_t end = 0; end < 2; ++end)
+                    bounds[2 * (row * width + column) + end] = bounds[2 * (row * columns + column) + end];
+        bounds.resize(2 * rows * width);
+        for (std::size_t& cell : quoted)
+            cell = cell / columns * width + cell % columns;
     }
-    // Cells that keep less than half of the text they lie in are copied out, end to end, so that the
-    // rest of it is freed.
-    if (kept < text.size() / 2) {
-        const catalogue::Text own = catalogue::Text::Make(kept, [&](char* out) {
-            for (const catalogue::Text& cell : cells)
-                out = std::copy(cell.data(), cell.data() + cell.size(), out);
+    catalogue::Text shared = text;
+    // Cells that keep less than half of the text they lie in are copied out, end to end, so that the rest
+    // of it is freed; so are quoted cells, which become their text without the quotes.
+    if (!quoted.empty() || kept < text.size() / 2) {
+        std::size_t nextQuoted = 0;
+        shared = catalogue::Text::Make(kept, [&](char* out) {
+            char* const start = out;
+            for (std::size_t cell = 0; 2 * cell < bounds.size(); ++cell) {
+                const char* from = whole.data() + bounds[2 * cell];
+                const char* to = whole.data() + bounds[2 * cell + 1];
+                const bool unquote = nextQuoted < quoted.size() && quoted[nextQuoted] == cell;
+                nextQuoted += unquote ? 1 : 0;
+                bounds[2 * cell] = static_cast<std::uint32_t>(out - start);
+                for (; from < to; ++from) {
+                    *out++ = *from;
+                    from += unquote && *from == '"' ? 1 : 0; // the second quote of a pair
+                }
+                bounds[2 * cell + 1] = static_cast<std::uint32_t>(out - start);
+            }
         });
-        for (std::size_t at = 0, offset = 0; at < cells.size(); offset += cells[at].size(), ++at)
-            cells[at] = own.slice(offset, cells[at].size());
     }
-    cells_ = {static_cast<int>(width), static_cast<int>(rows), std::move(cells), {}};
-    cells_.compact();
+    cells_.columns = static_cast<int>(width);
+    cells_.rows = static_cast<int>(rows);
+    cells_.shared = std::move(shared);
+    cells_.bounds = std::move(bounds);
 }

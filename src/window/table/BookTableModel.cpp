@@ -186,9 +186,12 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
     const int lastRow = dataRow + block.rows - 1;
     growStore(static_cast<std::size_t>(lastRow) + 1);
     for (int r = 0; r < block.rows; ++r) {
+        std::array<catalogue::Text, ColumnCount> texts;
         std::array<const catalogue::Text*, ColumnCount> written{};
-        for (int c = column; c < column + columns; ++c)
-            written[static_cast<std::size_t>(c)] = &block.at(r, c - column);
+        for (int c = column; c < column + columns; ++c) {
+            texts[static_cast<std::size_t>(c)] = block.at(r, c - column);
+            written[static_cast<std::size_t>(c)] = &texts[static_cast<std::size_t>(c)];
+        }
         storeCells(dataRow + r, written);
         if (column <= YearColumn && YearColumn < column + columns && dataRow + r < dataRows_)
             marks_[static_cast<std::size_t>(dataRow + r)] = block.markAt(r);
@@ -206,10 +209,12 @@ void BookTableModel::setCells(const std::vector<CellPlace>& places, const CellBl
     for (std::size_t i = 0; i < places.size();) {
         // The places of one row are written together, as one new text of the row.
         const int row = places[i].row;
+        std::array<catalogue::Text, ColumnCount> texts;
         std::array<const catalogue::Text*, ColumnCount> written{};
         for (; i < places.size() && places[i].row == row; ++i) {
             const int column = places[i].column;
-            written[static_cast<std::size_t>(column)] = &block.at(static_cast<int>(i), 0);
+            texts[static_cast<std::size_t>(column)] = block.at(static_cast<int>(i), 0);
+            written[static_cast<std::size_t>(column)] = &texts[static_cast<std::size_t>(column)];
             if (column == YearColumn && row < dataRows_)
                 marks_[static_cast<std::size_t>(row)] = block.markAt(static_cast<int>(i));
             firstColumn = std::min(firstColumn, column);

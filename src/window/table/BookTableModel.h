@@ -180,7 +180,7 @@ private:
 
     // Every row ever shown; never shrinks but by removing rows. A paste adds a hundred thousand rows
     // at once, whose fresh memory is written ahead by several threads.
-    std::vector<Row, catalogue::FreshMemory<Row, std::size_t{1} << 20>> rows_;
+    std::vector<Row> rows_;
     std::vector<std::uint8_t> marks_; // per shown row: 0, or 1 + the index of its year's message
     int dataRows_ = 0;
     std::size_t storedBytes_ = 0;

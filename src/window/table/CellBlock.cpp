@@ -16,7 +16,8 @@ std::size_t CellBlock::bytes() const
     }
     std::sort(storages.begin(), storages.end());
     storages.erase(std::unique(storages.begin(), storages.end()), storages.end());
-    std::size_t bytes = texts.capacity() * sizeof(catalogue::Text) + marks.capacity();
+    std::size_t bytes = texts.capacity() * sizeof(catalogue::Text) + marks.capacity() +
+                        bounds.capacity() * sizeof(std::uint32_t) + shared.storageBytes();
     for (const auto& storage : storages)
         bytes += storage.second;
     return bytes;
@@ -24,6 +25,8 @@ std::size_t CellBlock::bytes() const
 
 void CellBlock::keepOnlyOwnTexts()
 {
+    if (!bounds.empty())
+        return;
     // How much of each allocation the block holds.
     std::vector<std::pair<const void*, std::size_t>> used;
     for (const catalogue::Text& text : texts) {
@@ -75,6 +78,8 @@ void CellBlock::keepOnlyOwnTexts()
 
 void CellBlock::compact()
 {
+    if (!bounds.empty())
+        return;
     if (std::all_of(texts.begin(), texts.end(), [](const catalogue::Text& text) { return text.empty(); }))
         std::vector<catalogue::Text>().swap(texts);
     if (std::all_of(marks.begin(), marks.end(), [](std::uint8_t mark) { return mark == 0; }))
