@@ -186,13 +186,13 @@ void BookTableModel::setCells(int dataRow, int column, const CellBlock& block)
     const int lastRow = dataRow + block.rows - 1;
     growStore(static_cast<std::size_t>(lastRow) + 1);
     for (int r = 0; r < block.rows; ++r) {
+        // Each text taken once: a pasted row's cells share one count, and each copy is a step on it.
+        Row& row = rows_[static_cast<std::size_t>(dataRow + r)];
         std::array<catalogue::Text, ColumnCount> texts;
-        std::array<const catalogue::Text*, ColumnCount> written{};
-        for (int c = column; c < column + columns; ++c) {
-            texts[static_cast<std::size_t>(c)] = block.at(r, c - column);
-            written[static_cast<std::size_t>(c)] = &texts[static_cast<std::size_t>(c)];
-        }
-        storeCells(dataRow + r, written);
+        for (int c = 0; c < ColumnCount; ++c)
+            texts[static_cast<std::size_t>(c)] =
+                c >= column && c < column + columns ? block.at(r, c - column) : row.cell(c);
+        store(row, texts);
         if (column <= YearColumn && YearColumn < column + columns && dataRow + r < dataRows_)
             marks_[static_cast<std::size_t>(dataRow + r)] = block.markAt(r);
     }
@@ -209,18 +209,22 @@ void BookTableModel::setCells(const std::vector<CellPlace>& places, const CellBl
     for (std::size_t i = 0; i < places.size();) {
         // The places of one row are written together, as one new text of the row.
         const int row = places[i].row;
+        Row& stored = rows_[static_cast<std::size_t>(row)];
         std::array<catalogue::Text, ColumnCount> texts;
-        std::array<const catalogue::Text*, ColumnCount> written{};
+        std::array<bool, ColumnCount> written{};
         for (; i < places.size() && places[i].row == row; ++i) {
             const int column = places[i].column;
             texts[static_cast<std::size_t>(column)] = block.at(static_cast<int>(i), 0);
-            written[static_cast<std::size_t>(column)] = &texts[static_cast<std::size_t>(column)];
+            written[static_cast<std::size_t>(column)] = true;
             if (column == YearColumn && row < dataRows_)
                 marks_[static_cast<std::size_t>(row)] = block.markAt(static_cast<int>(i));
             firstColumn = std::min(firstColumn, column);
             lastColumn = std::max(lastColumn, column);
         }
-        storeCells(row, written);
+        for (int c = 0; c < ColumnCount; ++c)
+            if (!written[static_cast<std::size_t>(c)])
+                texts[static_cast<std::size_t>(c)] = stored.cell(c);
+        store(stored, texts);
     }
     changed(places.front().row, firstColumn, places.back().row, lastColumn);
 }
@@ -385,17 +389,6 @@ void BookTableModel::changed(int firstRow, int firstColumn, int lastRow, int las
     lastRow = std::min(lastRow, dataRows_ - 1);
     if (firstRow <= lastRow && firstColumn <= lastColumn)
         emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
-}
-
-void BookTableModel::storeCells(int dataRow, const std::array<const catalogue::Text*, ColumnCount>& written)
-{
-    Row& row = rows_[static_cast<std::size_t>(dataRow)];
-    std::array<catalogue::Text, ColumnCount> texts;
-    for (int c = 0; c < ColumnCount; ++c) {
-        const catalogue::Text* text = written[static_cast<std::size_t>(c)];
-        texts[static_cast<std::size_t>(c)] = text != nullptr ? *text : row.cell(c);
-    }
-    store(row, texts);
 }
 
 void BookTableModel::store(Row& row, const std::array<catalogue::Text, ColumnCount>& texts)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalogue/FreshMemory.h"
 #include "catalogue/Text.h"
 #include "window/table/CellBlock.h"
 
@@ -175,11 +174,8 @@ private:
     void changed(int firstRow, int firstColumn, int lastRow, int lastColumn);
     // Gives a stored row new texts, keeping the count of stored bytes.
     void store(Row& row, const std::array<catalogue::Text, ColumnCount>& texts);
-    // Writes the texts given (null: the cell keeps its own) into stored row `dataRow`.
-    void storeCells(int dataRow, const std::array<const catalogue::Text*, ColumnCount>& written);
 
-    // Every row ever shown; never shrinks but by removing rows. A paste adds a hundred thousand rows
-    // at once, whose fresh memory is written ahead by several threads.
+    // Every row ever shown; never shrinks but by removing rows.
     std::vector<Row> rows_;
     std::vector<std::uint8_t> marks_; // per shown row: 0, or 1 + the index of its year's message
     int dataRows_ = 0;
