@@ -60,6 +60,9 @@ protected:
             application->setFailureSink(
                 [this](const QString& text) { form->ShowMessage(text.toStdString()); });
         form->show();
+        // Without a window manager, as under the X clipboard's tests' own display server, a shown
+        // window is not made active unless it asks.
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
     void closeWindow()

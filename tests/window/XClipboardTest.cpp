@@ -1,6 +1,8 @@
 // Another program's clipboard read straight from the X server (XSelection.h), under a display server
 // of the test's own: the bytes come back exactly as offered, whether the owner hands them over in one
 // property or in parts, and nothing comes back where Qt's reading must decide.
+#include "WindowFixture.h"
+
 #include "catalogue/Text.h"
 #include "window/clipboard/PastedText.h"
 #include "window/clipboard/XSelection.h"
@@ -19,21 +21,30 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -49,6 +60,17 @@ constexpr std::string_view OfferAsQtProgram = "--offer-as-qt-program";
 enum class Owner { Xclip, QtProgram };
 
 constexpr qsizetype MB = qsizetype{1} << 20;
+
+// The owner in parts (OwnerInParts) hands its text over in parts of an odd size, so that where one
+// ends cuts a character in two; seven of them, the last short.
+constexpr qsizetype PartSize = (qsizetype{128} << 10) + 7;
+constexpr qsizetype InPartsSize = 6 * PartSize + 1001;
+constexpr int InParts = static_cast<int>((InPartsSize + PartSize - 1) / PartSize);
+// A read meant to give up does so sooner than the program's would.
+constexpr std::chrono::milliseconds StallDeadline{1000};
+// What a paste says when the owner did not hand its text over in time.
+const QString StalledPaste =
+    QStringLiteral("Программа, из которой скопирован текст, не отдала его вовремя. Ничего не вставлено.");
 
 // `size` bytes of numbered lines ("0000042\t<word>\n"), so that a part lost, doubled or put in the
 // wrong place shows as bytes that differ. A character the end cuts becomes ASCII: the text stays
@@ -162,6 +184,21 @@ template <class Done> bool WaitUntil(Done done)
     }
     return true;
 }
+
+// The deadline of the reads made while it lives; the program's own again after.
+class DeadlineForReads {
+public:
+    explicit DeadlineForReads(std::chrono::milliseconds deadline)
+        : before_(SetClipboardReadDeadline(deadline))
+    {
+    }
+    DeadlineForReads(const DeadlineForReads&) = delete;
+    DeadlineForReads& operator=(const DeadlineForReads&) = delete;
+    ~DeadlineForReads() { SetClipboardReadDeadline(before_); }
+
+private:
+    std::chrono::milliseconds before_;
+};
 
 // Notes that Qt has heard of a change to `window`, and with it the server's time: it handles the event
 // once the filter has seen it.
@@ -343,15 +380,323 @@ int OfferAsQtProgramMain(int argc, char** argv, const char* path)
     return QGuiApplication::exec();
 }
 
+// A program that owns the clipboard with a text it always hands over in parts of a size of its
+// choosing, on a connection and a thread of its own, so that the test can stop it partway through
+// the text and let it go on, or have it trickle its parts. Each request is served apart from the
+// others, as it comes. It fails as a careless owner does: an error from the server, such as a part
+// put on a window no longer there, makes it give the clipboard up.
+class OwnerInParts {
+public:
+    OwnerInParts(QByteArray text, qsizetype partSize) : text_(std::move(text)), partSize_(partSize) {}
+    OwnerInParts(const OwnerInParts&) = delete;
+    OwnerInParts& operator=(const OwnerInParts&) = delete;
+    ~OwnerInParts()
+    {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                quit_ = true;
+            }
+            wake();
+            thread_.join();
+        }
+        if (connection_ != nullptr)
+            xcb_disconnect(connection_);
+        if (wake_ >= 0)
+            ::close(wake_);
+    }
+
+    // Takes the clipboard and waits until Qt has heard; empty, or why it did not.
+    QString start(const ClipboardView& display)
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (xcb_connection_has_error(connection_) != 0 || wake_ < 0)
+            return QStringLiteral("the owner in parts cannot reach the display");
+        const std::array<std::string_view, 4> names = {"CLIPBOARD", "UTF8_STRING", "INCR", "TARGETS"};
+        std::array<xcb_atom_t*, 4> atoms = {&clipboard_, &utf8_, &incr_, &targets_};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
+                connection_,
+                xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(names[i].size()), names[i].data()),
+                nullptr));
+            if (!atom)
+                return QStringLiteral("the owner in parts cannot intern %1").arg(QLatin1String(names[i]));
+            *atoms[i] = atom->atom;
+        }
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_,
+                          xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+        if (!WaitUntil([&] { return display.owner() == window_; }))
+            return QStringLiteral("the owner in parts did not take the clipboard");
+        thread_ = std::thread([this] { serve(); });
+        if (!WaitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }))
+            return QStringLiteral("Qt still owns the clipboard after the owner in parts took it");
+        return {};
+    }
+
+    // The parts of text the whole text comes in, the empty one that ends it not counted.
+    [[nodiscard]] int parts() const { return static_cast<int>((text_.size() + partSize_ - 1) / partSize_); }
+    [[nodiscard]] xcb_window_t window() const { return window_; }
+
+    // The next request for the text is held once the reader has taken `part` parts (0: once it has
+    // taken the note that the text comes in parts), until goOn(); then it goes on to the end.
+    void stopAfter(int part)
+    {
+        const std::lock_guard lock(mutex_);
+        stopAfter_ = part;
+        goOn_ = false;
+    }
+    void goOn()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            goOn_ = true;
+        }
+        wake();
+    }
+    // The part a request is held after; -1 while none is.
+    [[nodiscard]] int stoppedAfter() const
+    {
+        const std::lock_guard lock(mutex_);
+        return stoppedAfter_;
+    }
+    // How long it waits after a part is taken before it puts the next.
+    void trickle(std::chrono::milliseconds gap)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            gap_ = gap;
+        }
+        wake();
+    }
+    // Parts of text taken by their readers, and texts handed over to the end, over all requests.
+    [[nodiscard]] int partsTaken() const
+    {
+        const std::lock_guard lock(mutex_);
+        return partsTaken_;
+    }
+    [[nodiscard]] int textsHandedOver() const
+    {
+        const std::lock_guard lock(mutex_);
+        return textsHandedOver_;
+    }
+    // Why it gave the clipboard up; empty while it holds it.
+    [[nodiscard]] QString failure() const
+    {
+        const std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // One request for the text, handed over in parts.
+    struct Transfer {
+        xcb_window_t requestor = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        qsizetype offset = 0;
+        int sent = 0;            // parts of text put
+        bool putAwaiting = true; // what it put has not been taken yet
+        Clock::time_point taken; // when it was
+        std::optional<int> stopAfter;
+    };
+
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+    }
+
+    void serve()
+    {
+        for (;;) {
+            const int timeout = advance();
+            pollfd waits[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_, POLLIN, 0}};
+            ::poll(waits, 2, timeout);
+            std::uint64_t woken = 0;
+            [[maybe_unused]] const auto read = ::read(wake_, &woken, sizeof woken);
+            {
+                const std::lock_guard lock(mutex_);
+                if (quit_)
+                    return;
+            }
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                handle(*event);
+                std::free(event);
+            }
+            if (xcb_connection_has_error(connection_) != 0)
+                fail(QStringLiteral("its connection broke"));
+        }
+    }
+
+    void handle(const xcb_generic_event_t& event)
+    {
+        const std::uint8_t type = event.response_type & 0x7F;
+        if (event.response_type == 0) {
+            const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+            fail(QStringLiteral("error %1 from the server, on resource 0x%2")
+                     .arg(error.error_code)
+                     .arg(error.resource_id, 0, 16));
+        } else if (type == XCB_SELECTION_REQUEST) {
+            request(reinterpret_cast<const xcb_selection_request_event_t&>(event));
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (changed.state != XCB_PROPERTY_DELETE)
+                return;
+            for (Transfer& transfer : transfers_) {
+                if (transfer.requestor == changed.window && transfer.property == changed.atom &&
+                    transfer.putAwaiting) {
+                    transfer.putAwaiting = false;
+                    transfer.taken = Clock::now();
+                    const std::lock_guard lock(mutex_);
+                    partsTaken_ += transfer.sent > 0 ? 1 : 0;
+                }
+            }
+        }
+    }
+
+    void request(const xcb_selection_request_event_t& asked)
+    {
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = asked.time;
+        notify.requestor = asked.requestor;
+        notify.selection = asked.selection;
+        notify.target = asked.target;
+        notify.property = asked.property == XCB_NONE ? asked.target : asked.property;
+        if (failed_ || asked.selection != clipboard_) {
+            notify.property = XCB_NONE;
+        } else if (asked.target == targets_) {
+            const std::array<xcb_atom_t, 2> offered = {targets_, utf8_};
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, asked.requestor, notify.property,
+                                XCB_ATOM_ATOM, 32, offered.size(), offered.data());
+        } else if (asked.target == utf8_) {
+            // Told of the reader taking each part before the first is put.
+            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection_, asked.requestor, XCB_CW_EVENT_MASK, &events);
+            const auto size = static_cast<std::uint32_t>(text_.size());
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, asked.requestor, notify.property, incr_,
+                                32, 1, &size);
+            Transfer transfer;
+            transfer.requestor = asked.requestor;
+            transfer.property = notify.property;
+            const std::lock_guard lock(mutex_);
+            transfer.stopAfter = std::exchange(stopAfter_, std::nullopt);
+            transfers_.push_back(transfer);
+        } else {
+            notify.property = XCB_NONE;
+        }
+        xcb_send_event(connection_, 0, asked.requestor, 0, reinterpret_cast<const char*>(&notify));
+        xcb_flush(connection_);
+    }
+
+    // Puts the next part of each request whose last one was taken, unless it is held or waits out
+    // the gap; gives how long until the next is due, -1 for none.
+    int advance()
+    {
+        const std::unique_lock lock(mutex_);
+        const Clock::time_point now = Clock::now();
+        int due = -1;
+        for (auto at = transfers_.begin(); at != transfers_.end();) {
+            Transfer& transfer = *at;
+            if (transfer.putAwaiting || failed_) {
+                ++at;
+                continue;
+            }
+            if (transfer.stopAfter && *transfer.stopAfter == transfer.sent) {
+                if (!goOn_) {
+                    stoppedAfter_ = transfer.sent;
+                    ++at;
+                    continue;
+                }
+                transfer.stopAfter.reset();
+                stoppedAfter_ = -1;
+            }
+            if (now < transfer.taken + gap_) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(transfer.taken + gap_ - now).count();
+                due = due < 0 ? static_cast<int>(left) : std::min(due, static_cast<int>(left));
+                ++at;
+                continue;
+            }
+            const qsizetype length = std::min(partSize_, text_.size() - transfer.offset);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property,
+                                utf8_, 8, static_cast<std::uint32_t>(length),
+                                text_.constData() + transfer.offset);
+            xcb_flush(connection_);
+            if (length == 0) {
+                ++textsHandedOver_; // the empty part: the reader is done
+                at = transfers_.erase(at);
+                continue;
+            }
+            transfer.offset += length;
+            ++transfer.sent;
+            transfer.putAwaiting = true;
+            ++at;
+        }
+        return due;
+    }
+
+    // Gives the clipboard up, as an owner that quits does.
+    void fail(const QString& why)
+    {
+        if (failed_)
+            return;
+        failed_ = true;
+        transfers_.clear();
+        xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
+        const std::lock_guard lock(mutex_);
+        failure_ = why;
+    }
+
+    const QByteArray text_;
+    const qsizetype partSize_;
+    xcb_connection_t* connection_ = nullptr;
+    int wake_ = -1;
+    xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, incr_ = XCB_NONE, targets_ = XCB_NONE;
+    xcb_window_t window_ = XCB_NONE;
+    std::thread thread_;
+    // The serving thread's own.
+    std::vector<Transfer> transfers_;
+    bool failed_ = false;
+    // Shared with the test.
+    mutable std::mutex mutex_;
+    bool quit_ = false;
+    std::optional<int> stopAfter_;
+    bool goOn_ = false;
+    int stoppedAfter_ = -1;
+    std::chrono::milliseconds gap_{0};
+    int partsTaken_ = 0;
+    int textsHandedOver_ = 0;
+    QString failure_;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Owner)
 
-class XClipboardTest : public QObject {
+class XClipboardTest : public WindowFixture {
     Q_OBJECT
 
 private:
     ClipboardView display_;
+
+    // Where an owner that hands its text over in parts stops answering: once the reader has taken
+    // the note that the text comes in parts, its first part, one in the middle, or the last one, before
+    // the empty part that ends the text.
+    static void whereTheOwnerStops()
+    {
+        QTest::addColumn<int>("stopAfter");
+        QTest::newRow("after the note that it comes in parts") << 0;
+        QTest::newRow("after the first part") << 1;
+        QTest::newRow("after a middle part") << InParts / 2;
+        QTest::newRow("before the empty part that ends it") << InParts;
+    }
 
 private slots:
     void initTestCase()
@@ -370,6 +715,7 @@ private slots:
     void cleanupTestCase() { xcb_disconnect(display_.connection); }
     void cleanup()
     {
+        closeWindow();
         if (QGuiApplication::clipboard()->ownsClipboard())
             QGuiApplication::clipboard()->clear();
     }
@@ -525,6 +871,125 @@ private slots:
         QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, next), QString());
     }
 
+    void aReadStoppedMidTextKeepsNothingAndTheNextIsWhole_data() { whereTheOwnerStops(); }
+    // A read whose owner stops partway through its text gives nothing and says it stalled, and keeps
+    // none of the parts it took. Its window waits for the owner, whose late parts are taken off while
+    // the program waits for its user: the owner goes on to the end, still owns the clipboard, and
+    // hands the next read every byte.
+    void aReadStoppedMidTextKeepsNothingAndTheNextIsWhole()
+    {
+        QFETCH(int, stopAfter);
+        const QByteArray text = Numbered(InPartsSize, "Книга");
+        OwnerInParts owner(text, PartSize);
+        QCOMPARE(owner.start(display_), QString());
+        QCOMPARE(owner.parts(), InParts);
+        owner.stopAfter(stopAfter);
+        {
+            const DeadlineForReads soon(StallDeadline);
+            const bool counted = HeapIsCounted();
+            const long long before = HeapInUse();
+            const OtherProgramsText read = ReadOtherProgramsClipboardAsUtf8();
+            const long long held = HeapInUse() - before;
+            QVERIFY(!read.text);
+            QVERIFY(read.stalled);
+            if (counted)
+                QVERIFY2(held <= (64 << 10),
+                         qPrintable(QStringLiteral("%1 bytes held after the read gave up").arg(held)));
+        }
+        // The read had taken every part up to where the owner stopped.
+        QTRY_COMPARE(owner.stoppedAfter(), stopAfter);
+        QCOMPARE(owner.partsTaken(), stopAfter);
+        QVERIFY(ClipboardReadsLeftUnanswered());
+
+        owner.goOn();
+        QTRY_VERIFY(!ClipboardReadsLeftUnanswered());
+        QTRY_COMPARE(owner.textsHandedOver(), 1);
+        QCOMPARE(owner.partsTaken(), InParts);
+        QCOMPARE(owner.failure(), QString());
+        QCOMPARE(display_.owner(), owner.window());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, text), QString());
+        QCOMPARE(owner.textsHandedOver(), 2);
+    }
+
+    void aPasteStoppedMidTextWritesNothingAndTheNextIsWhole_data() { whereTheOwnerStops(); }
+    // Through the window: a paste whose owner stops partway writes nothing, says so once, and does
+    // not ask the owner again; once the owner has gone on to the end, the next paste writes every row.
+    void aPasteStoppedMidTextWritesNothingAndTheNextIsWhole()
+    {
+        QFETCH(int, stopAfter);
+        openWindow();
+        if (QTest::currentTestFailed())
+            return;
+        fill({{QStringLiteral("Мастер и Маргарита"), QStringLiteral("Булгаков М. А.")},
+              {QStringLiteral("Имя розы"), QStringLiteral("Эко У.")}});
+        const QList<QStringList> before = shownRows();
+        const QByteArray text = Numbered(InPartsSize, "Книга");
+        OwnerInParts owner(text, PartSize);
+        QCOMPARE(owner.start(display_), QString());
+        owner.stopAfter(stopAfter);
+        {
+            const DeadlineForReads soon(StallDeadline);
+            clickCell(0, 0);
+            press(Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(messages, QStringList{StalledPaste});
+        QCOMPARE(shownRows(), before);
+        QTRY_COMPARE(owner.stoppedAfter(), stopAfter);
+
+        owner.goOn();
+        QTRY_VERIFY(!ClipboardReadsLeftUnanswered());
+        QTRY_COMPARE(owner.textsHandedOver(), 1);
+        QCOMPARE(owner.failure(), QString());
+        QCOMPARE(display_.owner(), owner.window());
+        messages.clear();
+        clickCell(0, 0);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(owner.textsHandedOver(), 2);
+        QList<QStringList> expected;
+        for (const CellRow& row : ReadTabularText(std::string_view(text.constData(), text.size()))) {
+            QStringList cells;
+            for (const std::string& cell : row)
+                cells.append(QString::fromStdString(cell));
+            while (cells.size() < BookTableModel::ColumnCount)
+                cells.append(QString());
+            expected.append(cells);
+        }
+        const QList<QStringList> shown = shownRows();
+        QCOMPARE(shown.size(), expected.size());
+        const auto differs = std::mismatch(shown.begin(), shown.end(), expected.begin()).first;
+        QVERIFY2(differs == shown.end(),
+                 qPrintable(QStringLiteral("row %1 differs").arg(differs - shown.begin())));
+    }
+
+    // The deadline is for the whole read: an owner that puts each part in good time after the last
+    // was taken, but needs longer than the deadline for all of them, has stalled. Once it goes on at
+    // once, its late parts are taken off to the end and the next read is whole.
+    void anOwnerThatTricklesItsPartsStalls()
+    {
+        const QByteArray text = Numbered(InPartsSize, "Автор");
+        OwnerInParts owner(text, PartSize);
+        QCOMPARE(owner.start(display_), QString());
+        owner.trickle(StallDeadline / 4);
+        {
+            const DeadlineForReads soon(StallDeadline);
+            const OtherProgramsText read = ReadOtherProgramsClipboardAsUtf8();
+            QVERIFY(!read.text);
+            QVERIFY(read.stalled);
+        }
+        // No one wait was too long: the read had taken parts past the first.
+        const int taken = owner.partsTaken();
+        QVERIFY2(taken >= 2 && taken < InParts,
+                 qPrintable(QStringLiteral("%1 parts of %2 taken").arg(taken).arg(InParts)));
+
+        owner.trickle(std::chrono::milliseconds{0});
+        QTRY_VERIFY(!ClipboardReadsLeftUnanswered());
+        QTRY_COMPARE(owner.textsHandedOver(), 1);
+        QCOMPARE(owner.failure(), QString());
+        QCOMPARE(display_.owner(), owner.window());
+        QCOMPARE(Difference(ReadOtherProgramsClipboardAsUtf8().text, text), QString());
+    }
+
     // The program's own text is read as Qt holds it; once another program takes the clipboard, that
     // one's is read.
     void ownClipboardGivesNothing()
@@ -577,7 +1042,8 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        QGuiApplication application(argc, argv);
+        // The program's own application object, for the window's pastes.
+        Application application(argc, argv);
         XClipboardTest test;
         result = QTest::qExec(&test, argc, argv);
     }

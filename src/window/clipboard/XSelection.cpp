@@ -28,6 +28,7 @@ namespace {
 // How long the owner may take to hand over its whole text, from the request to the last part: one
 // deadline, so that an owner that stalls, or trickles its parts, holds the window no longer.
 constexpr std::chrono::milliseconds ReadDeadline{3000};
+std::chrono::milliseconds readDeadline = ReadDeadline; // unless a test sets a shorter one
 // How much of a property one request reads, in 32-bit units: 4 MB.
 constexpr std::uint32_t PartLength = std::uint32_t{1} << 20;
 // The room taken ahead for a text that comes in parts: owners announce less than they send, and a
@@ -207,7 +208,7 @@ public:
     // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
     OtherProgramsText read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard)
     {
-        deadline_ = std::chrono::steady_clock::now() + ReadDeadline;
+        deadline_ = std::chrono::steady_clock::now() + readDeadline;
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
         // another display than this one's default reads that display's clipboard through Qt). Both
         // are asked, and the text asked for, before any answer is awaited: one round trip. When the
@@ -392,6 +393,11 @@ OtherProgramsText ReadOtherProgramsClipboardAsUtf8()
     return read;
 }
 
+std::chrono::milliseconds SetClipboardReadDeadline(std::chrono::milliseconds deadline)
+{
+    return std::exchange(readDeadline, deadline);
+}
+
 bool ClipboardReadsLeftUnanswered()
 {
     const ClipboardConnection* kept =
@@ -404,6 +410,11 @@ bool ClipboardReadsLeftUnanswered()
 OtherProgramsText ReadOtherProgramsClipboardAsUtf8()
 {
     return {};
+}
+
+std::chrono::milliseconds SetClipboardReadDeadline(std::chrono::milliseconds deadline)
+{
+    return deadline;
 }
 
 bool ClipboardReadsLeftUnanswered()

@@ -2,6 +2,7 @@
 
 #include "catalogue/Text.h"
 
+#include <chrono>
 #include <optional>
 
 // The clipboard's text as its owner offers it in UTF-8, read straight from the X server on a
@@ -20,3 +21,7 @@ OtherProgramsText ReadOtherProgramsClipboardAsUtf8();
 // Whether a read that gave up still waits for its owner's late answer, which is taken off unread
 // while the program waits for its user.
 [[nodiscard]] bool ClipboardReadsLeftUnanswered();
+
+// For tests: how long a read may wait for its owner, from the request to the last part, in place of
+// the program's own; gives the one it replaces.
+std::chrono::milliseconds SetClipboardReadDeadline(std::chrono::milliseconds deadline);
