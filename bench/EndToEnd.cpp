@@ -872,15 +872,18 @@ void PasteScenario(Bench& bench, long long count)
         {"Ctrl pressed before it (a fresh program's first key)", count, Median(controls), "", 0, 0, true});
     bench.rows.push_back({"paste by Ctrl+V, from the V", count, Median(pastes),
                           "read the clipboard once, from the X server, into memory written before",
-                          Median(reads), count >= 100'000 ? 2.0 : 0, right});
+                          Median(reads), 0, right});
     bench.rows.push_back({"the same paste", count, Median(pastes), "the same read into memory never touched",
                           Median(freshReads), 0, right});
+    // The goals: within 2.5 times the read a fresh owner answers, as the program's own is, and faster
+    // than another program reading the clipboard once.
+    const bool large = count >= 100'000;
     bench.rows.push_back({"the same paste", count, Median(pastes),
                           "the same read, the first from a fresh owner, into memory written before",
-                          Median(firstReads), 0, right});
+                          Median(firstReads), large ? 2.5 : 0, right});
     bench.rows.push_back({"the same paste", count, Median(pastes),
                           "another program reading it once: `xclip -o` started afresh, into memory",
-                          Median(otherReads), 0, right});
+                          Median(otherReads), large ? 1.0 : 0, right});
 }
 
 void ShowScenario(Bench& bench, long long count)
