@@ -1,5 +1,7 @@
 #include "window/find/TextMatch.h"
 
+#include "../catalogue/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,5 +47,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextMatchReplaces,
                                                                  3),
                                                      std::string("\xFF<>\xC3", 4)},
                                          Replacement{"", false, false, "anything", ""}));
+
+struct Rewrite {
+    const char* needle;
+    bool matchCase;
+    bool wholeCell;
+    std::string cell;
+    std::string replacement;
+    std::string expected; // the cell with its matches replaced
+    bool stillFound;      // whether that holds a match
+};
+
+class TextMatchRewrites : public testing::TestWithParam<Rewrite> {};
+
+// What a replacement writes holds a match still when the replacement holds one, or makes one with
+// what stands beside it, in its case or not; told without folding it again, as a search of it tells.
+TEST_P(TextMatchRewrites, TellsWhetherWhatItWroteHoldsAMatch)
+{
+    const Rewrite& c = GetParam();
+    const TextMatch match(QString::fromUtf8(c.needle), c.matchCase, c.wholeCell);
+    ASSERT_TRUE(match.matches(c.cell));
+    ASSERT_EQ(match.matches(c.expected), c.stillFound);
+    // Written after what the text held, twice with the same room, as replace all writes its cells.
+    std::string written = "before|";
+    TextMatch::Scratch scratch;
+    for (int time = 1; time <= 2; ++time) {
+        EXPECT_EQ(match.appendReplaced(c.cell, c.replacement, written, scratch), c.stillFound) << time;
+        written += '|';
+    }
+    EXPECT_EQ(written, "before|" + c.expected + '|' + c.expected + '|');
+    EXPECT_EQ(match.replaced(c.cell, c.replacement), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextMatchRewrites,
+                         testing::Values(Rewrite{"ab", false, false, "aabb", "ab", "aabb", true},
+                                         Rewrite{"ab", false, false, "xaby", "-", "x-y", false},
+                                         Rewrite{"ab", false, false, "AAB", "b", "Ab", true},
+                                         Rewrite{"ab", false, false, "ab", "xAB", "xAB", true},
+                                         Rewrite{"ab", true, false, "aab", "b", "ab", true},
+                                         Rewrite{"ab", true, false, "Aab", "b", "Ab", false},
+                                         Rewrite{"ka", false, false, "\u212Aka", "a", "\u212Aa", true},
+                                         Rewrite{"ka", false, false, "\u212Aka", "b", "\u212Ab", false},
+                                         Rewrite{"ёлка", false, true, "Ёлка", "ЁЛКА", "ЁЛКА", true},
+                                         Rewrite{"ёлка", false, true, "ёлка", "ель", "ель", false}),
+                         [](const testing::TestParamInfo<Rewrite>& info) {
+                             return CaseName(info.index, info.param.cell + " " + info.param.replacement);
+                         });
 
 } // namespace

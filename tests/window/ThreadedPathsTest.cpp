@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <string_view>
 #include <system_error>
@@ -13,7 +14,8 @@
 // The work that the window shares out among threads, each reached as a user reaches it, with the
 // results compared to a reading one row at a time: a paste of megabytes, whose text is read in parts
 // and whose rows' fresh memory is written ahead; a Show over tens of thousands of rows, which loads them
-// side by side; and the tens of thousands of titles it lists, whose widths are summed in parts. Under
+// side by side; the tens of thousands of titles it lists, whose widths are summed in parts; and a sort
+// of those rows, its undo and its redo, which gather the rows in their new order in parts. Under
 // ThreadSanitizer (`make sanitize`) these are the window's threads at work.
 class ThreadedPathsTest : public WindowFixture {
     Q_OBJECT
@@ -242,6 +244,42 @@ private slots:
                  qPrintable(messageDetails.front()));
         QVERIFY(model().index(wrongRow, 2).data(Qt::BackgroundRole).isValid());
         QVERIFY(!model().index(wrongRow == 0 ? 1 : wrongRow - 1, 2).data(Qt::BackgroundRole).isValid());
+    }
+
+    // A sort of tens of thousands of rows moves them in parts side by side, and so do its undo and
+    // redo: every row where the order puts it, its mark with it.
+    void aSortOfTensOfThousandsOfRowsMovesThemInParts()
+    {
+        std::vector<QByteArray> lines = Lines();
+        constexpr int WrongRow = 1'234;
+        SetCell(lines[WrongRow], 2, "20x0");
+        paste(Join(lines, {"\n"}, false, true));
+        QTRY_COMPARE(form->RowCount(), Rows + 1);
+        show(QString::number(Years));
+        QCOMPARE(messages, QStringList{YearNumber});
+        // By year, the rows of one year as they were, and the text that is no year after every year.
+        std::vector<QByteArray> sorted = lines;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QByteArray& a, const QByteArray& b) {
+            const int first = YearOf(a) == 0 ? INT_MAX : YearOf(a);
+            const int second = YearOf(b) == 0 ? INT_MAX : YearOf(b);
+            return first < second;
+        });
+        QVERIFY(sorted != lines);
+        const auto marked = [this](int row) {
+            return model().index(row, 2).data(Qt::BackgroundRole).isValid();
+        };
+        clickCell(2, 0);
+        QTest::keyClick(&table(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(firstDifferentRow(sorted, false), -1);
+        QVERIFY(marked(Rows - 1));
+        QVERIFY(!marked(WrongRow));
+        QTest::keyClick(&table(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(firstDifferentRow(lines, false), -1);
+        QVERIFY(marked(WrongRow));
+        QVERIFY(!marked(Rows - 1));
+        QTest::keyClick(&table(), Qt::Key_Y, Qt::ControlModifier);
+        QTRY_COMPARE(firstDifferentRow(sorted, false), -1);
+        QVERIFY(marked(Rows - 1));
     }
 };
 

@@ -165,29 +165,54 @@ bool TextMatch::matches(std::string_view cell, std::string& scratch) const
 
 std::string TextMatch::replaced(std::string_view cell, std::string_view replacement) const
 {
-    if (wholeCell_)
-        return std::string(replacement);
-    std::string folded;
-    std::vector<std::uint32_t> origins;
+    std::string result;
+    Scratch scratch;
+    appendReplaced(cell, replacement, result, scratch);
+    return result;
+}
+
+bool TextMatch::appendReplaced(std::string_view cell, std::string_view replacement, std::string& out,
+                               Scratch& scratch) const
+{
+    if (wholeCell_) {
+        out.append(replacement);
+        return matches(replacement, scratch.folded);
+    }
+    const std::size_t start = out.size();
     std::string_view seen = cell;
+    std::string_view seenReplacement = replacement;
     // Where a match begins and ends in the cell itself: where it does in the folded text, unless a
     // character changed its length in folding.
     bool samePlaces = matchCase_;
     if (!matchCase_) {
-        samePlaces = FoldCase(cell, folded);
+        samePlaces = FoldCase(cell, scratch.folded);
         if (!samePlaces)
-            FoldCase(cell, folded, &origins);
-        seen = folded;
+            FoldCase(cell, scratch.folded, &scratch.origins);
+        seen = scratch.folded;
+        FoldCase(replacement, scratch.foldedReplacement);
+        seenReplacement = scratch.foldedReplacement;
+        scratch.foldedResult.clear();
     }
-    const auto origin = [&](std::size_t at) { return samePlaces ? at : std::size_t{origins[at]}; };
-    std::string result;
+    const auto origin = [&](std::size_t at) { return samePlaces ? at : std::size_t{scratch.origins[at]}; };
     std::size_t copied = 0;
-    for (std::size_t found = seen.find(needle_); found != std::string_view::npos;
-         found = seen.find(needle_, found + needle_.size())) {
-        result.append(cell.substr(copied, origin(found) - copied));
-        result.append(replacement);
+    std::size_t seenCopied = 0;
+    for (std::size_t found = needle_.empty() ? std::string_view::npos : seen.find(needle_);
+         found != std::string_view::npos; found = seen.find(needle_, found + needle_.size())) {
+        out.append(cell.substr(copied, origin(found) - copied));
+        out.append(replacement);
         copied = origin(found + needle_.size());
+        if (!matchCase_) {
+            // Folding goes a character at a time, so the folded result is made of the folded pieces.
+            scratch.foldedResult.append(seen.substr(seenCopied, found - seenCopied));
+            scratch.foldedResult.append(seenReplacement);
+            seenCopied = found + needle_.size();
+        }
     }
-    result.append(cell.substr(copied));
-    return result;
+    out.append(cell.substr(copied));
+    if (needle_.empty())
+        return false;
+    if (matchCase_)
+        return std::string_view(out).substr(start).find(needle_) != std::string_view::npos;
+    scratch.foldedResult.append(seen.substr(seenCopied));
+    return scratch.foldedResult.find(needle_) != std::string::npos;
 }

@@ -31,6 +31,17 @@ public:
     // A cell that holds a match with every match in it replaced, left to right; a whole-cell match
     // replaces the whole cell.
     [[nodiscard]] std::string replaced(std::string_view cell, std::string_view replacement) const;
+    // Room for the folded texts that a replacement looks at, kept from call to call.
+    struct Scratch {
+        std::string folded;
+        std::vector<std::uint32_t> origins;
+        std::string foldedResult;
+        std::string foldedReplacement;
+    };
+    // The same replaced cell written at the end of `out`; tells whether it holds a match still, which
+    // it finds in the folded pieces it was made of rather than by folding it again.
+    bool appendReplaced(std::string_view cell, std::string_view replacement, std::string& out,
+                        Scratch& scratch) const;
 
 private:
     std::string needle_; // UTF-8, folded unless the case counts

@@ -629,21 +629,37 @@ void BookTable::replaceAll(const QString& replacement)
         return;
     std::vector<CellPlace> places = search_.places();
     const std::string with = ToUtf8(replacement);
-    CellBlock after{1, static_cast<int>(places.size()), {}, {}};
-    after.texts.reserve(places.size());
+    // The new texts end to end in one, each cell a slice of it, as a paste's cells are.
+    std::string written;
+    std::vector<std::size_t> ends(places.size());
     std::vector<bool> stillFound(places.size());
-    std::string scratch;
+    TextMatch::Scratch scratch;
+    // The cells lie far apart: each is asked for from memory a few cells ahead, so that their waits
+    // overlap rather than come one after another.
+    constexpr std::size_t Ahead = 8;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        std::string text = search_.match().replaced(model_->cellText(places[i].row, places[i].column), with);
-        if (Utf16Length(text) > static_cast<std::size_t>(BookTableModel::MaxCellCharacters)) {
+        if (i + Ahead < places.size()) {
+            const std::string_view next = model_->cellText(places[i + Ahead].row, places[i + Ahead].column);
+            for (std::size_t at = 0; at < next.size(); at += 64)
+                __builtin_prefetch(next.data() + at);
+        }
+        const std::size_t from = written.size();
+        stillFound[i] = search_.match().appendReplaced(model_->cellText(places[i].row, places[i].column),
+                                                       with, written, scratch);
+        if (Utf16Length(std::string_view(written).substr(from)) >
+            static_cast<std::size_t>(BookTableModel::MaxCellCharacters)) {
             tell(BookTableModel::CellLimitMessage() +
                  QStringLiteral(" После замены ячейка %1 стала бы длиннее. Ничего не заменено.")
                      .arg(cellName(places[i])));
             return;
         }
-        stillFound[i] = search_.match().matches(text, scratch);
-        after.texts.emplace_back(text);
+        ends[i] = written.size();
     }
+    const catalogue::Text all(written);
+    CellBlock after{1, static_cast<int>(places.size()), {}, {}};
+    after.texts.reserve(places.size());
+    for (std::size_t i = 0, from = 0; i < places.size(); from = ends[i], ++i)
+        after.texts.push_back(all.slice(from, ends[i] - from));
     if (!places.empty()) {
         const CellPlace first = places.front();
         {

@@ -1,6 +1,7 @@
 #include "window/table/BookTableModel.h"
 
 #include "catalogue/Books.h"
+#include "catalogue/SideBySide.h"
 #include "window/Marks.h"
 #include "window/text/ShownText.h"
 #include "window/text/Utf8.h"
@@ -18,6 +19,10 @@ const std::array<QString, BookTableModel::ColumnCount> ColumnTitles{
 
 // The year messages a mark can carry; a mark is kept as 1 + its index.
 constexpr std::array MarkMessages{catalogue::YearLengthMessage, catalogue::YearNumberMessage};
+
+// From how many rows a new order is gathered by several threads: below it, waking them costs more than
+// they save.
+constexpr std::size_t ReorderedSideBySideFrom = 32'768;
 
 } // namespace
 
@@ -268,16 +273,21 @@ void BookTableModel::reorderDataRows(const std::vector<std::uint32_t>& order, bo
     }
     const std::vector<std::uint32_t>& source = undo ? inverse : order;
     const std::vector<std::uint32_t>& placeOf = undo ? order : inverse;
-    // Gathered into fresh memory, each row read once where it lies and written once in turn.
+    // Gathered in parts side by side, each row read once where it lies and moved once in turn: the rows
+    // lie far apart, and memory answers several threads waiting for them far sooner than one. A move
+    // changes no text's count, and each part writes rows and marks of its own.
     decltype(rows_) reordered;
     reordered.reserve(rows_.capacity());
-    std::vector<std::uint8_t> marks;
-    marks.reserve(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-        reordered.push_back(std::move(rows_[source[i]]));
-        marks.push_back(marks_[source[i]]);
-    }
-    std::move(rows_.begin() + dataRows_, rows_.end(), std::back_inserter(reordered));
+    reordered.resize(rows_.size());
+    std::vector<std::uint8_t> marks(rows);
+    const std::size_t parts = rows < ReorderedSideBySideFrom ? 1 : catalogue::SideBySideThreads();
+    catalogue::ForEachPart(parts, [&](std::size_t part) {
+        for (std::size_t i = rows * part / parts; i < rows * (part + 1) / parts; ++i) {
+            reordered[i] = std::move(rows_[source[i]]);
+            marks[i] = marks_[source[i]];
+        }
+    });
+    std::move(rows_.begin() + dataRows_, rows_.end(), reordered.begin() + dataRows_);
     rows_.swap(reordered);
     marks_.swap(marks);
     QModelIndexList moved;
