@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -15,6 +16,12 @@ struct Replacement {
     std::string cell;
     std::string expected; // the cell with its matches replaced by "<>"; empty when it holds none
 };
+
+// Named by the case's own name, so that the test's name is the same in every build.
+void PrintTo(const Replacement&, std::ostream* out)
+{
+    *out << "as its name says";
+}
 
 class TextMatchReplaces : public testing::TestWithParam<Replacement> {};
 
@@ -46,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextMatchReplaces,
                                                                  "X\xC3",
                                                                  3),
                                                      std::string("\xFF<>\xC3", 4)},
-                                         Replacement{"", false, false, "anything", ""}));
+                                         Replacement{"", false, false, "anything", ""}),
+                         [](const testing::TestParamInfo<Replacement>& info) {
+                             return CaseName(info.index,
+                                             std::string(info.param.needle) + " " + info.param.cell);
+                         });
 
 struct Rewrite {
     const char* needle;
@@ -57,6 +68,11 @@ struct Rewrite {
     std::string expected; // the cell with its matches replaced
     bool stillFound;      // whether that holds a match
 };
+
+void PrintTo(const Rewrite&, std::ostream* out)
+{
+    *out << "as its name says";
+}
 
 class TextMatchRewrites : public testing::TestWithParam<Rewrite> {};
 
