@@ -886,6 +886,18 @@ void PasteScenario(Bench& bench, long long count)
                           Median(otherReads), large ? 1.0 : 0, right});
 }
 
+// The rows as the pastes that fill a table past the paste limit: 10^5 rows each.
+std::vector<std::string> PastedParts(const std::vector<BookRow>& books)
+{
+    constexpr std::size_t Part = 100'000;
+    std::vector<std::string> parts;
+    for (std::size_t first = 0; first < books.size(); first += Part)
+        parts.push_back(ClipboardText(
+            {books.begin() + static_cast<std::ptrdiff_t>(first),
+             books.begin() + static_cast<std::ptrdiff_t>(std::min(books.size(), first + Part))}));
+    return parts;
+}
+
 void ShowScenario(Bench& bench, long long count)
 {
     constexpr int Years = 15;
@@ -893,12 +905,7 @@ void ShowScenario(Bench& bench, long long count)
     const std::uint64_t cells = RowsDigest(books);
     // The table filled as users must past the paste limit: one paste after another below the last row,
     // which Add row makes.
-    constexpr std::size_t Part = 100'000;
-    std::vector<std::string> parts;
-    for (std::size_t first = 0; first < books.size(); first += Part)
-        parts.push_back(ClipboardText(
-            {books.begin() + static_cast<std::ptrdiff_t>(first),
-             books.begin() + static_cast<std::ptrdiff_t>(std::min(books.size(), first + Part))}));
+    const std::vector<std::string> parts = PastedParts(books);
     // The floors' text: all of it in one piece, as it would be in memory at its best.
     std::string whole;
     for (const std::string& part : parts)
@@ -966,18 +973,6 @@ void TypeKeys(Program& program, XServer& display, const std::vector<KeySym>& key
 {
     for (const KeySym key : keys)
         program.untimed(XServer::Events(), [&] { display.key(key); });
-}
-
-// The rows as the pastes that fill a table past the paste limit: 10^5 rows each.
-std::vector<std::string> PastedParts(const std::vector<BookRow>& books)
-{
-    constexpr std::size_t Part = 100'000;
-    std::vector<std::string> parts;
-    for (std::size_t first = 0; first < books.size(); first += Part)
-        parts.push_back(ClipboardText(
-            {books.begin() + static_cast<std::ptrdiff_t>(first),
-             books.begin() + static_cast<std::ptrdiff_t>(std::min(books.size(), first + Part))}));
-    return parts;
 }
 
 // Fills the table as users must past the paste limit: one paste after another below the last row,

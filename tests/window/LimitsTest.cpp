@@ -34,13 +34,6 @@ private:
         clickCell(column, row);
         press(Qt::Key_V, Qt::ControlModifier);
     }
-    QStringList rowTexts(int row) const
-    {
-        QStringList texts;
-        for (int column = 0; column < BookTableModel::ColumnCount; ++column)
-            texts.append(model().index(row, column).data(Qt::EditRole).toString());
-        return texts;
-    }
     static constexpr int Limit = BookTableModel::MaxCellCharacters;
 
 private slots:

@@ -162,6 +162,14 @@ protected:
         [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(widget->window());
         return enabled;
     }
+    // A row's four texts whole, as the cells hold them.
+    QStringList rowTexts(int row) const
+    {
+        QStringList texts;
+        for (int column = 0; column < BookTableModel::ColumnCount; ++column)
+            texts.append(model().index(row, column).data(Qt::EditRole).toString());
+        return texts;
+    }
     // Every shown row's four texts.
     QList<QStringList> shownRows() const
     {
