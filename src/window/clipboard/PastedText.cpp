@@ -65,9 +65,8 @@ PastedText::PastedText(const catalogue::Text& text, const Limits& limits)
     // Where each kept cell lies in the text, two offsets a cell, `columns` cells a row while reading;
     // a cell a shorter row lacks is empty.
     std::vector<std::uint32_t> bounds;
-    // Room for the rows once: one a line break, within the limits.
-    const auto lines = static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
-    bounds.reserve(2 * columns * std::min({lines, limits.maxRows + 1, limits.rowRoom}));
+    // Room for as many rows as may be written, taken once: only the pages written become memory.
+    bounds.reserve(2 * columns * std::min(limits.maxRows, limits.rowRoom));
     std::vector<std::size_t> quoted; // the cells read in quotes, whose doubled quotes stand for one
     std::size_t width = 0;
     std::size_t kept = 0; // bytes of the cells kept
