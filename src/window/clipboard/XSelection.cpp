@@ -339,8 +339,10 @@ public:
             return {};
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
         std::optional<PagesAhead> ahead; // ended before the text whose room it prepares
+#ifndef BOOKLIST_NO_PAGES_AHEAD
         if (text.room() != nullptr)
             ahead.emplace(text.room(), text.capacity());
+#endif
         for (;;) {
             const auto isNextPart = [this](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
