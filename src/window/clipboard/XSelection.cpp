@@ -410,7 +410,10 @@ private:
     }
 
     // The read gave up waiting for the owner, which is not asked again.
-    [[nodiscard]] static OtherProgramsText stalled() { return {std::nullopt, true}; }
+    [[nodiscard]] static OtherProgramsText stalled()
+    {
+        return {std::nullopt, true};
+    }
 
     // The next event that `wanted` accepts; nothing on an error, a broken connection or no such event
     // before the read's deadline.
