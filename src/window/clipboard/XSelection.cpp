@@ -9,23 +9,17 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <poll.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -185,82 +179,6 @@ ClipboardConnection* Kept()
     return kept.usable() ? &kept : nullptr;
 }
 
-// Makes the pages of a text's room ready a little ahead of the parts copied into it, on a thread of its
-// own, while this one waits on the X server and copies: the first write to a fresh page waits on the
-// system longer than the copy of that page takes. The room must not move while it runs.
-class PagesAhead {
-public:
-    PagesAhead(char* room, std::size_t capacity)
-        : begin_(reinterpret_cast<std::uintptr_t>(room)), end_(begin_ + capacity)
-    {
-        try {
-            helper_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the pages are made as they are written.
-        }
-    }
-    PagesAhead(const PagesAhead&) = delete;
-    PagesAhead& operator=(const PagesAhead&) = delete;
-    ~PagesAhead()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        moved_.notify_one();
-        if (helper_.joinable())
-            helper_.join();
-    }
-
-    // How much of the room is written now.
-    void written(std::size_t size)
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            written_ = size;
-        }
-        moved_.notify_one();
-    }
-
-private:
-    // As far ahead of what is written as a few parts of an owner's text.
-    static constexpr std::size_t Ahead = std::size_t{2} << 20;
-
-    void run()
-    {
-        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        if (page == 0)
-            return;
-        std::uintptr_t ready = (begin_ + page - 1) & ~(page - 1);
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            const std::uintptr_t wanted = std::min(end_, begin_ + written_ + Ahead) & ~(page - 1);
-            if (done_)
-                return;
-            if (ready >= wanted) {
-                moved_.wait(lock);
-                continue;
-            }
-            lock.unlock();
-            // As if written, without writing: what the pages hold does not change.
-            const bool made =
-                ::madvise(reinterpret_cast<void*>(ready), wanted - ready, MADV_POPULATE_WRITE) == 0;
-            lock.lock();
-            if (!made)
-                return; // a system without it: the pages are made as they are written
-            ready = wanted;
-        }
-    }
-
-    const std::uintptr_t begin_;
-    const std::uintptr_t end_;
-    std::mutex mutex_;
-    std::condition_variable moved_;
-    std::size_t written_ = 0;
-    bool done_ = false;
-    std::thread helper_; // last: started once the rest is set
-};
-
 // One read of the clipboard, on a window of its own, made for it and destroyed after it, or kept when
 // the owner may still answer: what comes late for a read that gave up never reaches the next.
 class SelectionReader {
@@ -327,8 +245,7 @@ public:
 
         catalogue::Text::Writer text;
         xcb_atom_t type = XCB_NONE;
-        std::optional<PagesAhead> none;
-        if (!takeProperty(text, type, none))
+        if (!takeProperty(text, type))
             return {};
         // Whole, unless it comes in parts.
         answered_ = type != kept_.incr;
@@ -338,11 +255,6 @@ public:
         if (type != kept_.incr)
             return {};
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
-        std::optional<PagesAhead> ahead; // ended before the text whose room it prepares
-#ifndef BOOKLIST_NO_PAGES_AHEAD
-        if (text.room() != nullptr)
-            ahead.emplace(text.room(), text.capacity());
-#endif
         for (;;) {
             const auto isNextPart = [this](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
@@ -355,7 +267,7 @@ public:
             if (!changed)
                 return stalled();
             const std::size_t before = text.size();
-            if (!takeProperty(text, type, ahead))
+            if (!takeProperty(text, type))
                 return {};
             if (text.size() == before) {
                 answered_ = true;
@@ -369,8 +281,7 @@ public:
 private:
     // Appends the window's property to `text` and deletes it; false on an error or a property that is
     // neither bytes nor the note that the text comes in parts.
-    // A text whose room would grow, and move, first ends what prepares its pages.
-    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type, std::optional<PagesAhead>& ahead)
+    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type)
     {
         for (std::uint32_t offset = 0;;) {
             const ReplyPtr<xcb_get_property_reply_t> reply(
@@ -394,14 +305,10 @@ private:
             const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
             const std::size_t needed =
                 text.size() + length + (offset == 0 ? static_cast<std::size_t>(reply->bytes_after) : 0);
-            if (needed > text.capacity())
-                ahead.reset();
             if (offset == 0 && reply->bytes_after > 0)
                 text.reserve(needed);
             text.append(
                 std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())), length));
-            if (ahead)
-                ahead->written(text.size());
             // The server deletes the property once its last part is read.
             if (reply->bytes_after == 0)
                 return true;
@@ -410,10 +317,7 @@ private:
     }
 
     // The read gave up waiting for the owner, which is not asked again.
-    [[nodiscard]] static OtherProgramsText stalled()
-    {
-        return {std::nullopt, true};
-    }
+    [[nodiscard]] static OtherProgramsText stalled() { return {std::nullopt, true}; }
 
     // The next event that `wanted` accepts; nothing on an error, a broken connection or no such event
     // before the read's deadline.
