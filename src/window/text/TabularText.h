@@ -98,61 +98,6 @@ template <class Char> std::size_t NextSeparator(std::basic_string_view<Char> tex
     }
 }
 
-// The separators of one text found front to back: a search starts at or after where the last one
-// started. Bytes are classified 64 at a time into a bitmask, so that a search costs a bit scan and
-// texts of short cells are not searched one cell at a time.
-template <class Char> class SeparatorFinder {
-public:
-    explicit SeparatorFinder(std::basic_string_view<Char> text) : text_(text) {}
-
-    // Where the first tab or line break at or after `from` is, or the text's size when there is none.
-    std::size_t next(std::size_t from)
-    {
-#ifdef __SSE2__
-        if constexpr (sizeof(Char) == 1) {
-            const std::size_t size = text_.size();
-            if (from < base_ || from - base_ >= 64)
-                load(from);
-            for (;;) {
-                if (base_ + 64 > size)
-                    return NextSeparator(text_, from); // the last bytes, fewer than a block
-                const std::uint64_t ahead = mask_ & (~std::uint64_t{0} << (from - base_));
-                if (ahead != 0)
-                    return base_ + static_cast<std::size_t>(__builtin_ctzll(ahead));
-                from = base_ + 64;
-                load(from);
-            }
-        }
-#endif
-        return NextSeparator(text_, from);
-    }
-
-private:
-#ifdef __SSE2__
-    void load(std::size_t from)
-    {
-        base_ = from;
-        if (from + 64 > text_.size())
-            return;
-        const __m128i tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
-                      carriage = _mm_set1_epi8('\r');
-        mask_ = 0;
-        for (int part = 0; part < 4; ++part) {
-            const __m128i bytes =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + from + 16 * part));
-            const __m128i separators =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
-                             _mm_cmpeq_epi8(bytes, carriage));
-            mask_ |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(separators)))
-                     << (16 * part);
-        }
-    }
-    std::size_t base_ = SIZE_MAX; // where the block in `mask_` starts: none yet
-    std::uint64_t mask_ = 0;
-#endif
-    std::basic_string_view<Char> text_;
-};
-
 // Reads a text row by row and hands `keep(row, column, cell)` each cell of the first `columns`
 // columns; the other cells are skipped, never stored. One line break at the very end ends the last row
 // and adds none. Reading stops at the first row past `maxRows`: the result is the number of rows read,
@@ -173,7 +118,6 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
     const std::size_t size = text.size();
     if (size == 0)
         return 0;
-    SeparatorFinder<Char> separators(text);
     std::size_t row = 0;
     std::size_t column = 0;
     for (std::size_t i = 0;;) {
@@ -193,7 +137,7 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
             }
         }
         if (!cell.quoted) {
-            end = separators.next(end);
+            end = NextSeparator(text, end);
             cell.raw = text.substr(i, end - i);
         }
         if (column < columns)
@@ -205,7 +149,7 @@ std::size_t ReadTabularText(std::basic_string_view<Char> text, std::size_t maxRo
                 column = std::max(column, columns);
                 // An empty cell is one step, with no call.
                 if (++end < size && text[end] != Char('\t'))
-                    end = separators.next(end);
+                    end = NextSeparator(text, end);
             }
         }
         if (end == size)
