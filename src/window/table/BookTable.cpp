@@ -93,6 +93,10 @@ BookTable::BookTable(QWidget* parent)
     connect(delegate, &CellDelegate::editFinished, this, &BookTable::cellEdited);
 
     verticalHeader()->hide();
+    // Before a new order of the rows the header notes each of its sections that is hidden or not of
+    // the default size, going through all of them, a million for a large table; every row here is
+    // shown and of one fixed height, so it has none to note.
+    QObject::disconnect(model_, &QAbstractItemModel::layoutAboutToBeChanged, verticalHeader(), nullptr);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(RowHeight);
     horizontalHeader()->setFixedHeight(RowHeight);
