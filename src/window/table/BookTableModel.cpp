@@ -26,6 +26,10 @@ constexpr std::array MarkMessages{catalogue::YearLengthMessage, catalogue::YearN
 // they save.
 constexpr std::size_t ReorderedSideBySideFrom = 32'768;
 
+// How many places ahead of the one written a row's texts are asked for (and the row itself twice as
+// far): enough for the waits to overlap, few enough that what comes stays in the cache until used.
+constexpr std::size_t RowsAhead = 8;
+
 } // namespace
 
 BookTableModel::BookTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -214,6 +218,11 @@ void BookTableModel::setCells(const std::vector<CellPlace>& places, const CellBl
     int firstColumn = ColumnCount;
     int lastColumn = -1;
     for (std::size_t i = 0; i < places.size();) {
+        // The rows may lie far apart, as a replace's do.
+        if (i + 2 * RowsAhead < places.size())
+            prefetchRow(places[i + 2 * RowsAhead].row);
+        if (i + RowsAhead < places.size())
+            prefetchRowTexts(places[i + RowsAhead].row);
         // The places of one row are written together, as one new text of the row.
         const int row = places[i].row;
         Row& stored = rows_[static_cast<std::size_t>(row)];
