@@ -250,6 +250,8 @@ CellBlock BookTableModel::cells(const std::vector<CellPlace>& places) const
     CellBlock block{1, static_cast<int>(places.size()), {}, {}};
     block.texts.reserve(places.size());
     for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i + 2 * RowsAhead < places.size())
+            prefetchRow(places[i + 2 * RowsAhead].row);
         const CellPlace place = places[i];
         block.texts.push_back(static_cast<std::size_t>(place.row) < rows_.size()
                                   ? rows_[static_cast<std::size_t>(place.row)].cell(place.column)
