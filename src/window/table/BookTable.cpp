@@ -93,6 +93,10 @@ BookTable::BookTable(QWidget* parent)
     connect(delegate, &CellDelegate::editFinished, this, &BookTable::cellEdited);
 
     verticalHeader()->hide();
+    // Before a new order of the rows the header notes each of its sections that is hidden or not of
+    // the default size, going through all of them, a million for a large table; every row here is
+    // shown and of one fixed height, so it has none to note.
+    QObject::disconnect(model_, &QAbstractItemModel::layoutAboutToBeChanged, verticalHeader(), nullptr);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(RowHeight);
     horizontalHeader()->setFixedHeight(RowHeight);
@@ -638,11 +642,10 @@ void BookTable::replaceAll(const QString& replacement)
     // overlap rather than come one after another.
     constexpr std::size_t Ahead = 8;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (i + Ahead < places.size()) {
-            const std::string_view next = model_->cellText(places[i + Ahead].row, places[i + Ahead].column);
-            for (std::size_t at = 0; at < next.size(); at += 64)
-                __builtin_prefetch(next.data() + at);
-        }
+        if (i + 2 * Ahead < places.size())
+            model_->prefetchRow(places[i + 2 * Ahead].row);
+        if (i + Ahead < places.size())
+            model_->prefetchRowTexts(places[i + Ahead].row);
         const std::size_t from = written.size();
         stillFound[i] = search_.match().appendReplaced(model_->cellText(places[i].row, places[i].column),
                                                        with, written, scratch);

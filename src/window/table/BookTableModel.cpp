@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -23,6 +25,10 @@ constexpr std::array MarkMessages{catalogue::YearLengthMessage, catalogue::YearN
 // From how many rows a new order is gathered by several threads: below it, waking them costs more than
 // they save.
 constexpr std::size_t ReorderedSideBySideFrom = 32'768;
+
+// How many places ahead of the one written a row's texts are asked for (and the row itself twice as
+// far): enough for the waits to overlap, few enough that what comes stays in the cache until used.
+constexpr std::size_t RowsAhead = 8;
 
 } // namespace
 
@@ -212,6 +218,11 @@ void BookTableModel::setCells(const std::vector<CellPlace>& places, const CellBl
     int firstColumn = ColumnCount;
     int lastColumn = -1;
     for (std::size_t i = 0; i < places.size();) {
+        // The rows may lie far apart, as a replace's do.
+        if (i + 2 * RowsAhead < places.size())
+            prefetchRow(places[i + 2 * RowsAhead].row);
+        if (i + RowsAhead < places.size())
+            prefetchRowTexts(places[i + RowsAhead].row);
         // The places of one row are written together, as one new text of the row.
         const int row = places[i].row;
         Row& stored = rows_[static_cast<std::size_t>(row)];
@@ -239,6 +250,8 @@ CellBlock BookTableModel::cells(const std::vector<CellPlace>& places) const
     CellBlock block{1, static_cast<int>(places.size()), {}, {}};
     block.texts.reserve(places.size());
     for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i + 2 * RowsAhead < places.size())
+            prefetchRow(places[i + 2 * RowsAhead].row);
         const CellPlace place = places[i];
         block.texts.push_back(static_cast<std::size_t>(place.row) < rows_.size()
                                   ? rows_[static_cast<std::size_t>(place.row)].cell(place.column)
@@ -260,45 +273,59 @@ void BookTableModel::reorderDataRows(const std::vector<std::uint32_t>& order, bo
     const auto rows = static_cast<std::size_t>(dataRows_);
     if (locked_ || order.size() != rows)
         return;
+    // Room for the rows in their new order, taken before anything changes. Each row is moved into it
+    // once and back once, in turn: the store keeps its memory, a move changes no text's count, and
+    // the room is written only by the rows moved into it.
+    const auto room = std::make_unique_for_overwrite<std::byte[]>(rows * sizeof(Row));
+    auto* const moved = reinterpret_cast<Row*>(room.get());
+    std::vector<std::uint8_t> marks(rows);
     emit rowsAboutToBeReordered();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Row i of the new order comes from row source[i], and row r goes to place placeOf[r] (asked for
-    // only when views follow rows).
+    // Undo sends each row to its place in the order, reading the store in turn; redo takes each place's
+    // row from where it lies. In parts side by side: the places lie far apart, and memory answers
+    // several threads waiting for them far sooner than one. Each part writes rows and marks of its own.
+    const std::size_t parts = rows < ReorderedSideBySideFrom ? 1 : catalogue::SideBySideThreads();
+    const auto inParts = [&](const auto& move) {
+        catalogue::ForEachPart(parts, [&](std::size_t part) {
+            const std::size_t end = rows * (part + 1) / parts;
+            for (std::size_t i = rows * part / parts; i < end; ++i)
+                move(i);
+        });
+    };
+    if (undo)
+        inParts([&](std::size_t i) {
+            new (moved + order[i]) Row(std::move(rows_[i]));
+            marks[order[i]] = marks_[i];
+        });
+    else
+        inParts([&](std::size_t i) {
+            new (moved + i) Row(std::move(rows_[order[i]]));
+            marks[i] = marks_[order[i]];
+        });
+    inParts([&](std::size_t i) {
+        rows_[i] = std::move(moved[i]);
+        moved[i].~Row();
+    });
+    marks_.swap(marks);
+    // Views that follow rows follow them to their new places: row r goes to order[r] when undone, and to
+    // the place that takes it from r when done.
     const QModelIndexList followed = persistentIndexList();
     std::vector<std::uint32_t> inverse;
-    if (undo || !followed.isEmpty()) {
+    if (!undo && !followed.isEmpty()) {
         inverse.resize(rows);
         for (std::size_t i = 0; i < rows; ++i)
             inverse[order[i]] = static_cast<std::uint32_t>(i);
     }
-    const std::vector<std::uint32_t>& source = undo ? inverse : order;
     const std::vector<std::uint32_t>& placeOf = undo ? order : inverse;
-    // Gathered in parts side by side, each row read once where it lies and moved once in turn: the rows
-    // lie far apart, and memory answers several threads waiting for them far sooner than one. A move
-    // changes no text's count, and each part writes rows and marks of its own.
-    decltype(rows_) reordered;
-    reordered.reserve(rows_.capacity());
-    reordered.resize(rows_.size());
-    std::vector<std::uint8_t> marks(rows);
-    const std::size_t parts = rows < ReorderedSideBySideFrom ? 1 : catalogue::SideBySideThreads();
-    catalogue::ForEachPart(parts, [&](std::size_t part) {
-        for (std::size_t i = rows * part / parts; i < rows * (part + 1) / parts; ++i) {
-            reordered[i] = std::move(rows_[source[i]]);
-            marks[i] = marks_[source[i]];
-        }
-    });
-    std::move(rows_.begin() + dataRows_, rows_.end(), reordered.begin() + dataRows_);
-    rows_.swap(reordered);
-    marks_.swap(marks);
-    QModelIndexList moved;
-    moved.reserve(followed.size());
+    QModelIndexList placed;
+    placed.reserve(followed.size());
     for (const QModelIndex& index : followed) {
         const auto from = static_cast<std::size_t>(index.row());
-        moved.append(index.isValid() && from < rows
-                         ? createIndex(static_cast<int>(placeOf[from]), index.column())
-                         : index);
+        placed.append(index.isValid() && from < rows
+                          ? createIndex(static_cast<int>(placeOf[from]), index.column())
+                          : index);
     }
-    changePersistentIndexList(followed, moved);
+    changePersistentIndexList(followed, placed);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -83,6 +83,20 @@ public:
     // Removes shown rows, moving every stored row below up; returns their texts and marks.
     CellBlock removeDataRows(int dataRow, int count);
 
+    // Asks memory ahead for what reading a stored row needs: the row itself, then, once that is at
+    // hand, its texts. Rows far apart are otherwise waited for one after another; asked for a few
+    // rows ahead, the waits overlap.
+    void prefetchRow(int dataRow) const
+    {
+        if (static_cast<std::size_t>(dataRow) < rows_.size())
+            AskMemoryFor(&rows_[static_cast<std::size_t>(dataRow)]);
+    }
+    void prefetchRowTexts(int dataRow) const
+    {
+        if (static_cast<std::size_t>(dataRow) < rows_.size())
+            rows_[static_cast<std::size_t>(dataRow)].prefetch();
+    }
+
     // Rows the store holds, shown or not.
     [[nodiscard]] int storedRowCount() const { return static_cast<int>(rows_.size()); }
     // The bytes of every text the store holds, shown or not: what the table itself keeps.
@@ -107,6 +121,17 @@ signals:
     void rowsAboutToBeReordered();
 
 private:
+    // The compiler's prefetch is dropped as work without effect wherever the address it asks for is
+    // worked out only for it, as a row's texts are; the instruction itself is kept.
+    static void AskMemoryFor(const void* address)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+        __builtin_prefetch(address);
+#endif
+    }
+
     // The four texts of a row end to end in one shared text, so that a table of many short texts
     // takes little more memory than the texts themselves, and a cell is a slice of it; or one
     // separator byte apart, as a pasted row's cells lie in the clipboard's text.
@@ -144,6 +169,16 @@ private:
         void setTexts(const std::array<catalogue::Text, ColumnCount>& texts);
         // The bytes the row keeps.
         [[nodiscard]] std::size_t size() const { return bytes_.size(); }
+        // Its first bytes and its last: a row of books' texts is a few cache lines at most.
+        void prefetch() const
+        {
+            const std::string_view bytes = bytes_.view();
+            if (bytes.empty())
+                return;
+            AskMemoryFor(bytes.data());
+            AskMemoryFor(bytes.data() + std::min<std::size_t>(64, bytes.size() - 1));
+            AskMemoryFor(bytes.data() + bytes.size() - 1);
+        }
 
     private:
         [[nodiscard]] std::size_t begin(int column) const

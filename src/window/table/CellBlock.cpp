@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+constexpr std::size_t CopiedAhead = 8;
+
+} // namespace
+
 std::size_t CellBlock::bytes() const
 {
     std::vector<std::pair<const void*, std::size_t>> storages;
@@ -64,8 +70,12 @@ void CellBlock::keepOnlyOwnTexts()
         for (; last < moved.size() && size + texts[moved[last]].size() <= MaxCopy; ++last)
             size += texts[moved[last]].size();
         const catalogue::Text own = catalogue::Text::Make(size, [&](char* out) {
-            for (std::size_t k = first; k < last; ++k)
+            for (std::size_t k = first; k < last; ++k) {
+                // Texts far apart, as a replace's cells, come sooner asked for a few ahead.
+                if (k + CopiedAhead < last)
+                    __builtin_prefetch(texts[moved[k + CopiedAhead]].data());
                 out = std::copy(texts[moved[k]].data(), texts[moved[k]].data() + texts[moved[k]].size(), out);
+            }
         });
         for (std::size_t k = first, offset = 0; k < last; ++k) {
             const std::size_t length = texts[moved[k]].size();
