@@ -777,6 +777,12 @@ private slots:
         QTest::newRow("a row without a line break at the end") << rows + "Последняя\tстрока";
         QTest::newRow("a byte order mark first") << "\xEF\xBB\xBF" + rows + "Последняя\tстрока";
         QTest::newRow("a quoted cell in the last part") << rows + "\"В кавычках\tи с табуляцией\"\tкнига\n";
+        // A quoted cell whose line break is the first part's last byte: the rows after it are read as
+        // the whole text's, not from that line break on.
+        QByteArray quoted = BookRows(MB - 64, 0);
+        const QByteArray open = "\"В кавычках";
+        quoted += open + QByteArray(MB - 2 - quoted.size() - open.size(), 'x') + "\nи дальше\"\tкнига\n";
+        QTest::newRow("a quoted line break where the first part ends") << quoted + rows;
     }
     // A paste reads the rows of a text that comes in parts: they are those of the whole text.
     void aTextInPartsIsPastedAsItsRows()
@@ -793,18 +799,28 @@ private slots:
 
         constexpr auto Columns = static_cast<std::size_t>(BookTableModel::ColumnCount);
         constexpr auto CellLength = static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
-        const catalogue::Text clipboard = ClipboardText().value_or(catalogue::Text());
-        PastedText pasted(clipboard, {100'000, Columns, 100'000, CellLength});
+        // The rows read while the parts come, as a paste reads them, and then those of the text read
+        // whole once more: the same.
+        const PastedText::Limits limits{100'000, Columns, 100'000, CellLength};
+        PastedText::Ahead ahead(limits);
+        const catalogue::Text clipboard = ClipboardText(&ahead).value_or(catalogue::Text());
+        PastedText pasted(clipboard, limits, &ahead);
         QCOMPARE(pasted.outcome(), PastedText::Outcome::Read);
         const CellRange cells = PastedCells(pasted);
         QCOMPARE(cells.size(), expected.size());
         const auto differs = std::mismatch(cells.begin(), cells.end(), expected.begin()).first;
         QVERIFY2(differs == cells.end(),
                  qPrintable(QStringLiteral("row %1 differs").arg(differs - cells.begin())));
+        PastedText again(clipboard, limits);
+        QCOMPARE(PastedCells(again), cells);
 
         // Too many rows for a paste: refused, however many were read while the parts came.
-        const PastedText tooMany(clipboard, {expected.size() - 1, Columns, 100'000, CellLength});
+        const PastedText::Limits fewer{expected.size() - 1, Columns, 100'000, CellLength};
+        PastedText::Ahead aheadOfFewer(fewer);
+        const catalogue::Text clipboardAgain = ClipboardText(&aheadOfFewer).value_or(catalogue::Text());
+        const PastedText tooMany(clipboardAgain, fewer, &aheadOfFewer);
         QCOMPARE(tooMany.outcome(), PastedText::Outcome::TooManyRows);
+        QCOMPARE(PastedText(clipboard, fewer).outcome(), PastedText::Outcome::TooManyRows);
     }
 
     // The connection is kept from read to read, each on a window of its own: a read has the text of

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "catalogue/Text.h"
+#include "window/clipboard/XSelection.h"
 #include "window/table/CellBlock.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
-
-// The clipboard's text as it stands, in UTF-8: another program's as it offers it, else as Qt reads it.
-// A byte order mark at the start is not part of it. Nothing when the program that owns the clipboard
-// did not hand its text over in time.
-[[nodiscard]] std::optional<catalogue::Text> ClipboardText();
+#include <thread>
 
 // A tab-separated text read as a block of cells for the table, before the table changes. Each cell is
 // a slice of the text where it stands in it (a quoted cell, whose quotes are dropped, has a text of its
@@ -28,8 +28,40 @@ public:
         std::size_t cellLength = 0; // the most UTF-16 code units a cell holds
     };
 
-    // `text` is UTF-8, or the program's own UTF-8 that may keep a lone surrogate.
-    PastedText(const catalogue::Text& text, const Limits& limits);
+    // The rows of a text read while it still comes in parts, on a thread of their own, so that reading
+    // them costs no more than the wait for the parts: the rows up to the last line break written, as
+    // long as no quote comes before it (a quoted cell may hold line breaks). The text read whole goes on
+    // from there.
+    class Ahead final : public TextInParts {
+    public:
+        explicit Ahead(const Limits& limits);
+        Ahead(const Ahead&) = delete;
+        Ahead& operator=(const Ahead&) = delete;
+        ~Ahead();
+
+        void started(const char* room) override;
+        void written(std::size_t size) override;
+        void stopped() override;
+        // What was read is not of the text that the paste reads.
+        void forget();
+
+    private:
+        friend class PastedText;
+        struct Rows; // what is read, and where the next row starts
+        void run();
+
+        const char* room_ = nullptr;
+        std::unique_ptr<Rows> rows_;
+        std::mutex mutex_;
+        std::condition_variable moved_;
+        std::size_t written_ = 0;
+        bool done_ = false;
+        std::thread helper_;
+    };
+
+    // `text` is UTF-8, or the program's own UTF-8 that may keep a lone surrogate. `ahead`, when given,
+    // holds the rows read of this very text while it came.
+    PastedText(const catalogue::Text& text, const Limits& limits, Ahead* ahead = nullptr);
 
     [[nodiscard]] Outcome outcome() const { return outcome_; }
     // The cells read, as many columns as the widest row; empty unless the outcome is Read.
@@ -39,3 +71,9 @@ private:
     Outcome outcome_ = Outcome::Empty;
     CellBlock cells_;
 };
+
+// The clipboard's text as it stands, in UTF-8: another program's as it offers it, else as Qt reads it.
+// A byte order mark at the start is not part of it. Nothing when the program that owns the clipboard
+// did not hand its text over in time. `ahead`, when given, reads the rows of a text in parts as they
+// come, and is told to forget them when the text returned is another.
+[[nodiscard]] std::optional<catalogue::Text> ClipboardText(PastedText::Ahead* ahead = nullptr);

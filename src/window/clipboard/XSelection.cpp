@@ -206,7 +206,7 @@ public:
     }
 
     // `qtConnection` is Qt's own, and `qtClipboard` the clipboard's atom there.
-    OtherProgramsText read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard)
+    OtherProgramsText read(xcb_connection_t* qtConnection, xcb_atom_t qtClipboard, TextInParts* parts)
     {
         deadline_ = std::chrono::steady_clock::now() + readDeadline;
         // The same clipboard as Qt's: one owner seen on both connections (a program started on
@@ -245,7 +245,8 @@ public:
 
         catalogue::Text::Writer text;
         xcb_atom_t type = XCB_NONE;
-        if (!takeProperty(text, type))
+        TextInParts* none = nullptr;
+        if (!takeProperty(text, type, none))
             return {};
         // Whole, unless it comes in parts.
         answered_ = type != kept_.incr;
@@ -255,6 +256,18 @@ public:
         if (type != kept_.incr)
             return {};
         // In parts: taking the property (deleting it) asks for the next, an empty part ends the text.
+        // Whoever follows the parts is told of them until the text is finished or the read ends.
+        struct Followed {
+            TextInParts* parts;
+            ~Followed()
+            {
+                if (parts != nullptr)
+                    parts->stopped();
+            }
+            void stop() { std::exchange(parts, nullptr)->stopped(); }
+        } followed{text.room() != nullptr ? parts : nullptr};
+        if (followed.parts != nullptr)
+            followed.parts->started(text.room());
         for (;;) {
             const auto isNextPart = [this](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
@@ -267,10 +280,12 @@ public:
             if (!changed)
                 return stalled();
             const std::size_t before = text.size();
-            if (!takeProperty(text, type))
+            if (!takeProperty(text, type, followed.parts))
                 return {};
             if (text.size() == before) {
                 answered_ = true;
+                if (followed.parts != nullptr)
+                    followed.stop();
                 return {text.finish(), false};
             }
             if (type != kept_.utf8)
@@ -281,7 +296,8 @@ public:
 private:
     // Appends the window's property to `text` and deletes it; false on an error or a property that is
     // neither bytes nor the note that the text comes in parts.
-    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type)
+    // `parts`, when given, is told of each part written, and that the room moves before it grows.
+    bool takeProperty(catalogue::Text::Writer& text, xcb_atom_t& type, TextInParts*& parts)
     {
         for (std::uint32_t offset = 0;;) {
             const ReplyPtr<xcb_get_property_reply_t> reply(
@@ -305,10 +321,14 @@ private:
             const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
             const std::size_t needed =
                 text.size() + length + (offset == 0 ? static_cast<std::size_t>(reply->bytes_after) : 0);
+            if (parts != nullptr && needed > text.capacity())
+                std::exchange(parts, nullptr)->stopped();
             if (offset == 0 && reply->bytes_after > 0)
                 text.reserve(needed);
             text.append(
                 std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())), length));
+            if (parts != nullptr)
+                parts->written(text.size());
             // The server deletes the property once its last part is read.
             if (reply->bytes_after == 0)
                 return true;
@@ -372,7 +392,7 @@ std::optional<std::pair<xcb_connection_t*, xcb_atom_t>> QtClipboard()
 
 } // namespace
 
-OtherProgramsText ReadOtherProgramsClipboardAsUtf8()
+OtherProgramsText ReadOtherProgramsClipboardAsUtf8(TextInParts* parts)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QGuiApplication::clipboard()->ownsClipboard())
@@ -383,7 +403,7 @@ OtherProgramsText ReadOtherProgramsClipboardAsUtf8()
         return {};
     OtherProgramsText read;
     try {
-        read = SelectionReader(*kept).read(qt->first, qt->second);
+        read = SelectionReader(*kept).read(qt->first, qt->second, parts);
     } catch (const std::length_error&) {
         return {}; // more than a text holds: Qt's reading decides
     }
@@ -407,7 +427,7 @@ bool ClipboardReadsLeftUnanswered()
 
 #else
 
-OtherProgramsText ReadOtherProgramsClipboardAsUtf8()
+OtherProgramsText ReadOtherProgramsClipboardAsUtf8(TextInParts*)
 {
     return {};
 }

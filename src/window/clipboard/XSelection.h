@@ -3,6 +3,7 @@
 #include "catalogue/Text.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 // The clipboard's text as its owner offers it in UTF-8, read straight from the X server on a
@@ -16,7 +17,21 @@ struct OtherProgramsText {
     // The owner was asked and did not hand its text over in time: it is not to be asked again.
     bool stalled = false;
 };
-OtherProgramsText ReadOtherProgramsClipboardAsUtf8();
+// Told of a text that comes in parts, as they come: where its room is, how much of it is written (the
+// bytes before that stay as they are), and when the room may move or go. Between the first two and
+// the last call, the room does not move.
+class TextInParts {
+public:
+    virtual void started(const char* room) = 0;
+    virtual void written(std::size_t size) = 0;
+    virtual void stopped() = 0;
+
+protected:
+    ~TextInParts() = default;
+};
+
+// `parts`, when given, is told of a text that comes in parts.
+OtherProgramsText ReadOtherProgramsClipboardAsUtf8(TextInParts* parts = nullptr);
 
 // Whether a read that gave up still waits for its owner's late answer, which is taken off unread
 // while the program waits for its user.

@@ -399,16 +399,18 @@ void BookTable::paste()
     const QRect block = selectedBlock();
     const int firstRow = block.isEmpty() ? 0 : block.top();
     const int firstColumn = block.isEmpty() ? 0 : block.left();
-    const std::optional<catalogue::Text> text = ClipboardText();
+    const PastedText::Limits limits{MaxPastedRows,
+                                    static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
+                                    static_cast<std::size_t>(rowLimit_ - firstRow),
+                                    static_cast<std::size_t>(BookTableModel::MaxCellCharacters)};
+    PastedText::Ahead ahead(limits);
+    const std::optional<catalogue::Text> text = ClipboardText(&ahead);
     if (!text) {
         tell(QStringLiteral(
             "Программа, из которой скопирован текст, не отдала его вовремя. Ничего не вставлено."));
         return;
     }
-    PastedText pasted(*text,
-                      {MaxPastedRows, static_cast<std::size_t>(BookTableModel::ColumnCount - firstColumn),
-                       static_cast<std::size_t>(rowLimit_ - firstRow),
-                       static_cast<std::size_t>(BookTableModel::MaxCellCharacters)});
+    PastedText pasted(*text, limits, &ahead);
     switch (pasted.outcome()) {
     case PastedText::Outcome::Empty:
         return;
