@@ -179,11 +179,12 @@ std::optional<catalogue::Text> ClipboardText(PastedText::Ahead* ahead)
 #endif
     if (other.stalled)
         return std::nullopt;
-    if (other.text && IsUtf8(other.text->view()) && !other.text->view().starts_with(Utf8ByteOrderMark))
+    const bool utf8 = other.text && IsUtf8(other.text->view());
+    if (utf8 && !other.text->view().starts_with(Utf8ByteOrderMark))
         return std::move(*other.text);
     if (ahead != nullptr)
-        ahead->forget();
-    if (other.text && IsUtf8(other.text->view()))
+        ahead->forget(); // its rows are of another text, or of one with a mark before it
+    if (utf8)
         return WithoutByteOrderMark(std::move(*other.text));
     static const QString utf8Form = QStringLiteral("text/plain;charset=utf-8");
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
@@ -200,11 +201,9 @@ PastedText::PastedText(const catalogue::Text& text, const Limits& limits, Ahead*
 {
     const std::string_view whole = text.view();
     const std::size_t columns = limits.columns;
-    Ahead::Rows read(limits);
-    if (ahead != nullptr) {
+    if (ahead != nullptr)
         ahead->stopped();
-        std::swap(read, *ahead->rows_);
-    }
+    Ahead::Rows read = ahead != nullptr ? std::move(*ahead->rows_) : Ahead::Rows(limits);
     if (!read.settled())
         read.read(whole, whole.size());
     std::vector<std::uint32_t>& bounds = read.bounds;
