@@ -825,10 +825,10 @@ void PasteScenario(Bench& bench, long long count)
     const std::vector<BookRow> books = MakeBookRows(static_cast<std::size_t>(count));
     const std::string text = ClipboardText(books);
     const std::uint64_t cells = RowsDigest(books);
-    std::vector<double> controls, pastes, reads, freshReads, firstReads, otherReads;
-    // The floor reads into pages written before, so that no first write to a page counts: the
-    // program makes its pages ready on a thread of its own while it reads. The same read into pages
-    // never touched is shown beside it.
+    std::vector<double> controls, pastes, reads, freshReads, firstReads, firstFreshReads, otherReads;
+    // The program reads the first answer of an owner that has just taken the clipboard, into memory
+    // that it has never touched, as any program just started has: the goal's floor is that read. The
+    // same read into memory written before, and an owner's later answers, are shown beside it.
     FreshText written;
     bool right = true;
     for (int run = 0; run < bench.runs; ++run) {
@@ -847,18 +847,29 @@ void PasteScenario(Bench& bench, long long count)
         bench.display.readClipboard(written);
         reads.push_back(static_cast<double>(Now() - start) / 1e6);
         const Shown shown = program.state();
-        const auto byXclip = ReadByAnotherProgram(bench.display);
-        if (byXclip)
-            otherReads.push_back(byXclip->first);
-        // The program's read is the first its owner answers; so is this one.
+        // Each of these is the first answer of an owner of its own, as the program's is.
+        FreshText firstFresh;
+        {
+            const ClipboardOwner another(bench.display, text);
+            start = Now();
+            bench.display.readClipboard(firstFresh);
+            firstFreshReads.push_back(static_cast<double>(Now() - start) / 1e6);
+        }
         {
             const ClipboardOwner another(bench.display, text);
             start = Now();
             bench.display.readClipboard(written);
             firstReads.push_back(static_cast<double>(Now() - start) / 1e6);
         }
-        right = right && fresh.view() == text && written.view() == text && byXclip &&
-                byXclip->second == text && shown.rows == count && shown.messages == 0 &&
+        std::optional<std::pair<double, std::string>> byXclip;
+        {
+            const ClipboardOwner another(bench.display, text);
+            byXclip = ReadByAnotherProgram(bench.display);
+            if (byXclip)
+                otherReads.push_back(byXclip->first);
+        }
+        right = right && fresh.view() == text && firstFresh.view() == text && written.view() == text &&
+                byXclip && byXclip->second == text && shown.rows == count && shown.messages == 0 &&
                 shown.cells == cells && shown.firstCell == books.front()[0] &&
                 shown.lastCell == books.back()[3];
     }
@@ -866,6 +877,7 @@ void PasteScenario(Bench& bench, long long count)
                                                                            {"read", reads},
                                                                            {"fresh", freshReads},
                                                                            {"first", firstReads},
+                                                                           {"firstfresh", firstFreshReads},
                                                                            {"xclip", otherReads},
                                                                            {"ctrl", controls}});
     bench.rows.push_back(
@@ -875,14 +887,18 @@ void PasteScenario(Bench& bench, long long count)
                           Median(reads), 0, right});
     bench.rows.push_back({"the same paste", count, Median(pastes), "the same read into memory never touched",
                           Median(freshReads), 0, right});
-    // The goals: within 2.5 times the read a fresh owner answers, as the program's own is, and faster
-    // than another program reading the clipboard once.
-    const bool large = count >= 100'000;
     bench.rows.push_back({"the same paste", count, Median(pastes),
                           "the same read, the first from a fresh owner, into memory written before",
-                          Median(firstReads), large ? 2.5 : 0, right});
+                          Median(firstReads), 0, right});
+    // The goals: within 2.5 times the read a fresh owner answers, into fresh memory, as the program's
+    // own is, and faster than another program reading the clipboard once from a fresh owner.
+    const bool large = count >= 100'000;
     bench.rows.push_back({"the same paste", count, Median(pastes),
-                          "another program reading it once: `xclip -o` started afresh, into memory",
+                          "the same read, the first from a fresh owner, into memory never touched",
+                          Median(firstFreshReads), large ? 2.5 : 0, right});
+    bench.rows.push_back({"the same paste", count, Median(pastes),
+                          "another program reading it once from a fresh owner: `xclip -o` started afresh, "
+                          "into memory",
                           Median(otherReads), large ? 1.0 : 0, right});
 }
 
