@@ -823,6 +823,35 @@ private slots:
         QCOMPARE(PastedText(clipboard, fewer).outcome(), PastedText::Outcome::TooManyRows);
     }
 
+    void bytesNotUtf8InAPartAreReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("offered");
+        const QByteArray rows = BookRows(3 * MB + 5, 0);
+        const QByteArray wrong = "Книга \xC3\x28\tАвтор\n";
+        QTest::newRow("in the first part") << wrong + rows;
+        QTest::newRow("in the last part, after its last line break") << rows + wrong.chopped(1);
+        QTest::newRow("a character's bytes split by a line break") << rows.left(MB) + "\xD0\n\x9A" + rows;
+    }
+    // Bytes that are not UTF-8 anywhere in a text that comes in parts: the text read as the parts come
+    // is the text read whole, with replacement characters where Qt puts them.
+    void bytesNotUtf8InAPartAreReadAsQtReadsThem()
+    {
+        QFETCH(QByteArray, offered);
+        OtherOwner owner;
+        QCOMPARE(owner.start(Owner::Xclip, offered, display_), QString());
+        const PastedText::Limits limits{100'000, static_cast<std::size_t>(BookTableModel::ColumnCount),
+                                        100'000, static_cast<std::size_t>(BookTableModel::MaxCellCharacters)};
+        PastedText::Ahead ahead(limits);
+        const catalogue::Text asTheyCame = ClipboardText(&ahead).value_or(catalogue::Text());
+        const catalogue::Text whole = ClipboardText().value_or(catalogue::Text());
+        QVERIFY(whole.view().find("\xEF\xBF\xBD") != std::string_view::npos);
+        QVERIFY(asTheyCame.view() == whole.view());
+        PastedText pasted(asTheyCame, limits, &ahead);
+        PastedText again(whole, limits);
+        QCOMPARE(pasted.outcome(), PastedText::Outcome::Read);
+        QCOMPARE(PastedCells(pasted), PastedCells(again));
+    }
+
     // The connection is kept from read to read, each on a window of its own: a read has the text of
     // the owner it asks, and nothing of an earlier read's.
     void eachReadHasItsOwnersText()
