@@ -848,19 +848,15 @@ void PasteScenario(Bench& bench, long long count)
         reads.push_back(static_cast<double>(Now() - start) / 1e6);
         const Shown shown = program.state();
         // Each of these is the first answer of an owner of its own, as the program's is.
+        const auto firstAnswer = [&](FreshText& into) {
+            const ClipboardOwner another(bench.display, text);
+            const long long asked = Now();
+            bench.display.readClipboard(into);
+            return static_cast<double>(Now() - asked) / 1e6;
+        };
         FreshText firstFresh;
-        {
-            const ClipboardOwner another(bench.display, text);
-            start = Now();
-            bench.display.readClipboard(firstFresh);
-            firstFreshReads.push_back(static_cast<double>(Now() - start) / 1e6);
-        }
-        {
-            const ClipboardOwner another(bench.display, text);
-            start = Now();
-            bench.display.readClipboard(written);
-            firstReads.push_back(static_cast<double>(Now() - start) / 1e6);
-        }
+        firstFreshReads.push_back(firstAnswer(firstFresh));
+        firstReads.push_back(firstAnswer(written));
         std::optional<std::pair<double, std::string>> byXclip;
         {
             const ClipboardOwner another(bench.display, text);

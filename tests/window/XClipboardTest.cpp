@@ -102,6 +102,13 @@ QByteArray BookRows(qsizetype size, qsizetype crAt)
     return text;
 }
 
+// A paste's limits from the table's first column, at most `maxRows` rows.
+PastedText::Limits PasteLimits(std::size_t maxRows)
+{
+    return {maxRows, static_cast<std::size_t>(BookTableModel::ColumnCount), 100'000,
+            static_cast<std::size_t>(BookTableModel::MaxCellCharacters)};
+}
+
 // The cells a paste read, row by row.
 CellRange PastedCells(PastedText& pasted)
 {
@@ -797,11 +804,9 @@ private slots:
         for (CellRow& row : expected)
             row.resize(BookTableModel::ColumnCount);
 
-        constexpr auto Columns = static_cast<std::size_t>(BookTableModel::ColumnCount);
-        constexpr auto CellLength = static_cast<std::size_t>(BookTableModel::MaxCellCharacters);
         // The rows read while the parts come, as a paste reads them, and then those of the text read
         // whole once more: the same.
-        const PastedText::Limits limits{100'000, Columns, 100'000, CellLength};
+        const PastedText::Limits limits = PasteLimits(100'000);
         PastedText::Ahead ahead(limits);
         const catalogue::Text clipboard = ClipboardText(&ahead).value_or(catalogue::Text());
         PastedText pasted(clipboard, limits, &ahead);
@@ -815,7 +820,7 @@ private slots:
         QCOMPARE(PastedCells(again), cells);
 
         // Too many rows for a paste: refused, however many were read while the parts came.
-        const PastedText::Limits fewer{expected.size() - 1, Columns, 100'000, CellLength};
+        const PastedText::Limits fewer = PasteLimits(expected.size() - 1);
         PastedText::Ahead aheadOfFewer(fewer);
         const catalogue::Text clipboardAgain = ClipboardText(&aheadOfFewer).value_or(catalogue::Text());
         const PastedText tooMany(clipboardAgain, fewer, &aheadOfFewer);
@@ -839,8 +844,7 @@ private slots:
         QFETCH(QByteArray, offered);
         OtherOwner owner;
         QCOMPARE(owner.start(Owner::Xclip, offered, display_), QString());
-        const PastedText::Limits limits{100'000, static_cast<std::size_t>(BookTableModel::ColumnCount),
-                                        100'000, static_cast<std::size_t>(BookTableModel::MaxCellCharacters)};
+        const PastedText::Limits limits = PasteLimits(100'000);
         PastedText::Ahead ahead(limits);
         const catalogue::Text asTheyCame = ClipboardText(&ahead).value_or(catalogue::Text());
         const catalogue::Text whole = ClipboardText().value_or(catalogue::Text());
